@@ -1,0 +1,1 @@
+#include "processor/ops/pixel_block.h"

@@ -1,0 +1,108 @@
+#include "support/test_support.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "core/ModVT.h"
+
+namespace vt::test {
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+  std::string templ = (fs::temp_directory_path() / "tandry-test-XXXXXX").string();
+  std::vector<char> buf(templ.begin(), templ.end());
+  buf.push_back('\0');
+  if (!mkdtemp(buf.data())) std::abort();
+  path_ = buf.data();
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+std::string DataDir() {
+  const char* d = std::getenv("TANDRY_DATA_DIR");
+  return d ? d : "";
+}
+
+std::string SourceDir() {
+  const char* d = std::getenv("TANDRY_SOURCE_DIR");
+  return d ? d : "";
+}
+
+void ModuleTest::SetUp() {
+  ModVT::ResetState();
+  ModVT::AppPath = DataDir();
+  ModVT::WorkPath = work.path();
+  platform::Install(&ui);
+}
+
+void ModuleTest::TearDown() {
+  platform::Install(nullptr);
+  ModVT::ResetState();
+  ModVT::WorkPath.clear();
+  ModVT::AppPath.clear();
+}
+
+std::string DebianPython() {
+  // getconf PATH gives the system's own PATH (/bin:/usr/bin).
+  std::string sysPath = "/usr/bin:/bin";
+  if (FILE* p = popen("getconf PATH 2>/dev/null", "r")) {
+    std::array<char, 512> buf{};
+    if (fgets(buf.data(), buf.size(), p)) {
+      sysPath = buf.data();
+      while (!sysPath.empty() && (sysPath.back() == '\n' || sysPath.back() == '\r')) sysPath.pop_back();
+    }
+    pclose(p);
+  }
+  std::stringstream ss(sysPath);
+  std::string dir;
+  while (std::getline(ss, dir, ':')) {
+    std::string cand = dir + "/python3";
+    if (access(cand.c_str(), X_OK) == 0) return cand;
+  }
+  return {};
+}
+
+int RunPython(const std::string& script, std::string* out) {
+  std::string py = DebianPython();
+  if (py.empty()) return 127;
+  TempDir tmp;
+  std::string file = tmp.File("script.py");
+  {
+    std::ofstream f(file);
+    f << script;
+  }
+  std::string cmd = py + " " + file + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return 127;
+  std::string text;
+  std::array<char, 4096> buf{};
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) text.append(buf.data(), n);
+  int rc = pclose(p);
+  if (out) *out = text;
+  return WIFEXITED(rc) ? WEXITSTATUS(rc) : 128;
+}
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
+}
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace vt::test

@@ -1,0 +1,55 @@
+// Shared helpers of the test programs: temporary folders, the shared state
+// reset onto them, the scripted platform, and Debian's own python3.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/scripted_platform.h"
+
+namespace vt::test {
+
+// A fresh folder under the system's temporary folder, removed on destruction.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// Folder with the generated data files ("gr_8.bm_", ...): the build's bin folder.
+std::string DataDir();
+// The source tree (for tests/fixtures).
+std::string SourceDir();
+
+// Test fixture: ModVT reset to its start values, AppPath = the data folder,
+// WorkPath = a fresh temporary folder, a ScriptedPlatform installed.
+class ModuleTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  std::string Work(const std::string& name) const { return work.File(name); }
+
+  TempDir work;
+  platform::ScriptedPlatform ui;
+};
+
+// Debian's python3 (found on the system PATH, not a user's earlier one),
+// or "" when it is missing.
+std::string DebianPython();
+// Runs a Python script with Debian's python3; returns its exit code and its
+// standard output in out.
+int RunPython(const std::string& script, std::string* out = nullptr);
+
+std::vector<uint8_t> ReadBytes(const std::string& path);
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+
+}  // namespace vt::test
