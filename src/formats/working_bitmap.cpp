@@ -49,3 +49,33 @@ std::vector<HeaderField> StandardFields(uint32_t width, uint32_t height, uint32_
 }
 
 }  // namespace vt
+
+namespace vt {
+
+namespace {
+uint32_t Le32(const uint8_t* p) {
+  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+}  // namespace
+
+bool ReadBitmapHeader(const std::string& path) {
+  uint8_t h[54] = {};
+  int64_t got = ReadAt(path, 0, h, sizeof h);
+  ModVT::BmpFileSize = Le32(h + 2);
+  ModVT::PixelDataOffset = Le32(h + 10);
+  ModVT::ImageWidth = static_cast<Single>(Le32(h + 18));
+  ModVT::ImageHeight = static_cast<Single>(Le32(h + 22));
+  ModVT::PixelDataSize = ModVT::BmpFileSize - ModVT::PixelDataOffset;
+  ModVT::AspectRatio = ModVT::ImageHeight > 0 ? ModVT::ImageWidth / ModVT::ImageHeight : 1.0f;
+  ModVT::RowStride = static_cast<Long>(StrideOf(static_cast<int64_t>(ModVT::ImageWidth)));
+  return got == static_cast<int64_t>(sizeof h);
+}
+
+bool ReadWorkingPixels(const std::string& path) {
+  int64_t size = ModVT::PixelDataSize > 0 ? ModVT::PixelDataSize : 0;
+  ModVT::PixelBytes.assign(static_cast<size_t>(size), 0);
+  int64_t got = ReadAt(path, kWorkingHeaderSize, ModVT::PixelBytes.data(), size);
+  return got == size;
+}
+
+}  // namespace vt

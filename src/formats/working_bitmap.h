@@ -44,3 +44,14 @@ bool WriteWorkingBitmap(const std::string& target, const std::string& templatePa
 std::vector<HeaderField> StandardFields(uint32_t width, uint32_t height, uint32_t blockSize);
 
 }  // namespace vt
+
+namespace vt {
+// Reads the header fields of a (working) bitmap and sets BmpFileSize,
+// PixelDataOffset, ImageWidth, ImageHeight, PixelDataSize, AspectRatio and
+// RowStride. Returns false when the file cannot be read (the fields then
+// hold what was read, a missing byte counting as 0).
+bool ReadBitmapHeader(const std::string& path);
+// Reads a working bitmap's pixel block (PixelDataSize bytes from offset
+// 1078) into PixelBytes after ReadBitmapHeader; false when it is short.
+bool ReadWorkingPixels(const std::string& path);
+}  // namespace vt
