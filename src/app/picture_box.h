@@ -1,0 +1,84 @@
+// A picture box: an image, a background, an optional fixed single border,
+// a user coordinate scale over its inner area, and an overlay of drawn
+// marks (lines, points) that is not part of the image.
+#pragma once
+#include <QColor>
+#include <QImage>
+#include <QLineF>
+#include <QWidget>
+#include <vector>
+
+namespace vt {
+
+class PictureBox : public QWidget {
+  Q_OBJECT
+ public:
+  explicit PictureBox(QWidget* parent = nullptr);
+
+  // Loads a bitmap file as the picture; false when it cannot be read (the
+  // picture is then empty).
+  bool LoadPicture(const QString& path);
+  void SetPicture(const QImage& image);
+  void ClearPicture();
+  const QImage& picture() const { return image_; }
+
+  // Sized to the picture (plus the border) whenever either changes.
+  void SetAutoSize(bool on);
+  bool autoSize() const { return autoSize_; }
+  // Fixed single border: one pixel on every side.
+  void SetBorder(bool on);
+  bool border() const { return border_; }
+  int borderWidth() const { return border_ ? 1 : 0; }
+  void SetBackground(const QColor& c);
+  QColor background() const { return background_; }
+
+  // User scale: (x1, y1) is the inner area's top-left corner, (x2, y2) its
+  // bottom-right corner.
+  void SetScale(double x1, double y1, double x2, double y2);
+  double scaleLeft() const { return sx1_; }
+  double scaleTop() const { return sy1_; }
+  double scaleWidth() const { return sx2_ - sx1_; }
+  double scaleHeight() const { return sy2_ - sy1_; }
+  // Inner-area pixel position to user coordinates and back.
+  QPointF ToUser(QPointF innerPx) const;
+  QPointF ToInner(QPointF user) const;
+  // The picture pixel under a widget position: column, and row counted from
+  // the bottom row. False outside the picture.
+  bool PixelUnder(QPoint widgetPos, int* column, int* rowFromBottom) const;
+
+  // Overlay in user coordinates.
+  void AddLine(QPointF a, QPointF b, const QColor& colour);
+  void AddPoint(QPointF p, const QColor& colour);
+  void ClearOverlay();
+  struct Mark {
+    QLineF line;
+    QColor colour;
+  };
+  const std::vector<Mark>& overlay() const { return overlay_; }
+
+  // Renders picture + overlay (what a print or a saved picture shows).
+  QImage Rendered() const;
+
+ signals:
+  void mouseMoved(QPoint pos, Qt::MouseButtons buttons);
+  void mousePressed(QPoint pos, Qt::MouseButton button);
+  void keyPressed(int key);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+
+ private:
+  void FitToPicture();
+  QImage image_;
+  bool autoSize_ = false;
+  bool border_ = false;
+  QColor background_{128, 128, 128};
+  double sx1_ = 0, sy1_ = 0, sx2_ = 1, sy2_ = 1;
+  bool scaled_ = false;
+  std::vector<Mark> overlay_;
+};
+
+}  // namespace vt

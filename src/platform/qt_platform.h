@@ -1,0 +1,38 @@
+// The program's own platform: Qt message boxes, file and printer dialogs,
+// the help viewer, the screen pointer and modal dialogs.
+#pragma once
+#include <QCursor>
+#include <QPointer>
+
+#include "platform/platform.h"
+
+namespace vt::platform {
+
+class HelpViewer;
+
+class QtPlatform : public Platform {
+ public:
+  QtPlatform();
+  ~QtPlatform() override;
+  Answer MessageBox(const std::string& text, const std::string& caption, Buttons buttons,
+                    Icon icon) override;
+  FileDialogResult OpenFileDialog(const FileDialogRequest& request) override;
+  FileDialogResult SaveFileDialog(const FileDialogRequest& request) override;
+  bool PrinterDialog(QPrinter& printer, QWidget* owner) override;
+  void ShowHelp(const std::string& helpFile, int command) override;
+  void SetPointer(Pointer pointer) override;
+  Pointer CurrentPointer() const override { return pointer_; }
+  int RunModal(QDialog& dialog) override;
+  void Yield() override;
+
+ private:
+  Pointer pointer_ = Pointer::Default;
+  bool overridden_ = false;
+  QPointer<HelpViewer> help_;
+};
+
+// The Qt cursor for a pointer (the cancel pointer is read from
+// "cancel32.ico" beside the program).
+QCursor CursorFor(Pointer pointer);
+
+}  // namespace vt::platform

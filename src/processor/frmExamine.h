@@ -1,0 +1,111 @@
+// The image processor: the program's first main window. It shows the current
+// slot's working bitmap in a scrollable view with read-outs of size,
+// luminance and position, lists the open images, and carries the File, Tools
+// and Help menus and the toolbar that reach every operation and window.
+#pragma once
+#include <QMainWindow>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+#include "core/numbers.h"
+
+class QAction;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QScrollBar;
+class QToolBar;
+class QToolButton;
+
+namespace vt {
+
+class PictureBox;
+
+// One toolbar button: its 1-based number, key, tooltip and kind.
+struct ToolbarButtonInfo {
+  int number;
+  const char* key;
+  const char* tooltip;
+  enum Kind { Placeholder, Plain, TwoState, Separator } kind;
+};
+const std::vector<ToolbarButtonInfo>& ExamineToolbarTable();
+
+class frmExamine : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit frmExamine(QWidget* parent = nullptr);
+  ~frmExamine() override;
+
+  // --- window variables ---
+  Single Magnification = 1;
+  Integer ShownSlot = 0;
+  bool EffectActive = false;
+  bool SuppressComboEvents = false;
+  bool MarkActive = false;
+  std::vector<uint8_t> WorkBytes;
+
+  // --- controls ---
+  QToolBar* Toolbar1;
+  std::vector<QToolButton*> ToolButtons;  // index = button number (0 unused); nullptr for separators
+  QFrame* frImage;
+  QComboBox* Combo1;
+  QLabel* lblWidth;
+  QLineEdit* txbWidth;
+  QLabel* lblHeight;
+  QLineEdit* txbHeight;
+  QFrame* frPixel;
+  QLabel* lblLum;
+  QLineEdit* txbLum;
+  QLabel* lblXPos;
+  QLineEdit* txbXPos;
+  QLabel* lblYPos;
+  QLineEdit* txbYPos;
+  PictureBox* Picture1;
+  PictureBox* picMark;
+  QScrollBar* hsbHor;
+  QScrollBar* vsbVert;
+  QMenu* mnuFile;
+  QMenu* mnuTool;
+  QMenu* mnuHelp;
+  std::vector<QAction*> mnuFileSel;  // separators included, as indexed
+  std::vector<QAction*> mnuToolSel;
+  std::vector<QAction*> mnuHelpSel;
+
+  // --- behaviours ---
+  void DisplayImage(int n);
+  void SizeCheck();
+  void ToolbarDispatch(const QString& key);
+  QToolButton* ButtonByKey(const QString& key) const;
+  void mnuFileSel_Click(int index);
+  void mnuToolSel_Click(int index);
+  void mnuHelpSel_Click(int index);
+  void Combo1_Click();
+  // Sets Combo1's selection from code and runs its click handler, even when
+  // the index does not change.
+  void SelectComboIndex(int index);
+  // Releases every toggled effect, its check mark and its button.
+  void ClearCheck();
+  // Clears the pixel mark and the three read-outs.
+  void ClearMark();
+  void ClearReadouts();
+  void UnloadCleanup();
+
+  // The common end of the File handler and its recovery step.
+  void FileHandlerEnd();
+  void RestoreShownSlot();
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildMenus();
+  void BuildToolbar();
+  void BuildControls();
+  bool unloaded_ = false;
+};
+
+}  // namespace vt

@@ -1,0 +1,8 @@
+// The toolbar pictures, drawn by the program itself.
+#pragma once
+#include <QIcon>
+#include <QString>
+
+namespace vt {
+QIcon ToolbarIcon(const QString& key);
+}

@@ -1,0 +1,309 @@
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollBar>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "app/picture_box.h"
+#include "app/settings_store.h"
+#include "app/startup_qt.h"
+#include "core/workfiles.h"
+#include "dialogs/frmAbout.h"
+#include "dialogs/frmVTSplash.h"
+#include "formats/working_bitmap.h"
+#include "gui/gui_support.h"
+#include "processor/frmExamine.h"
+
+using namespace vt;
+using vt::test::GuiTest;
+
+namespace {
+// Writes slot n's working bitmap: W x H with a diagonal ramp.
+void WriteSlot(int n, int w, int h, const std::string& name) {
+  int64_t stride = StrideOf(w);
+  std::vector<uint8_t> px(static_cast<size_t>(stride * h), 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) px[y * stride + x] = static_cast<uint8_t>((x + y) & 255);
+  ASSERT_TRUE(WriteWorkingBitmap(SlotFilePath(n), DataFilePath("gr_8.bm_"),
+                                 StandardFields(w, h, static_cast<uint32_t>(px.size())), px.data(),
+                                 px.size()));
+  ModVT::SlotNames[n] = name;
+  ModVT::SlotPixelType[n] = 1;
+}
+
+frmExamine* FindExamine() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* e = qobject_cast<frmExamine*>(w)) return e;
+  return nullptr;
+}
+}  // namespace
+
+class ExamineWindow : public GuiTest {};
+
+TEST_F(ExamineWindow, StartShowsTheSplashThenTheProcessorAfter1500ms) {
+  ModVT::WorkPath = work.path();
+  ModVT::WindowLeft = 999;  // start-up resets the position to 0, 0
+  WriteSetting("Raster", "7.5");
+  test::WriteBytes(Work("3temp.bmp"), {1});
+  QElapsedTimer clock;
+  clock.start();
+  frmVTSplash* splash = Main(test::DataDir());
+  ASSERT_NE(splash, nullptr);
+  EXPECT_TRUE(splash->isVisible());
+  EXPECT_EQ(splash->pos(), QPoint(133, 133));
+  EXPECT_EQ(splash->size(), QSize(308, 156));
+  EXPECT_EQ(splash->Label1->text(), "Vorell Tandry ");
+  EXPECT_TRUE(splash->Label2->text().startsWith("Version "));
+  EXPECT_EQ(ui.CurrentPointer(), platform::Pointer::Hourglass);
+  EXPECT_EQ(ModVT::RasterCycles, 8);
+  EXPECT_FALSE(FileExists(Work("3temp.bmp")));
+  EXPECT_EQ(FindExamine(), nullptr);
+
+  frmExamine* examine = nullptr;
+  while (!(examine = FindExamine()) && clock.elapsed() < 5000) QTest::qWait(10);
+  ASSERT_NE(examine, nullptr);
+  EXPECT_GE(clock.elapsed(), 1500);
+  EXPECT_TRUE(examine->isVisible());
+  EXPECT_EQ(examine->pos(), QPoint(0, 0));
+  EXPECT_EQ(examine->windowTitle(), "  Vorell Tandry Image Processor");
+  EXPECT_EQ(ui.CurrentPointer(), platform::Pointer::Default);
+  EXPECT_EQ(examine->Combo1->count(), 0);
+  QTest::qWait(20);
+  EXPECT_FALSE(splash && FindExamine() == nullptr);
+}
+
+TEST_F(ExamineWindow, MenusHoldTheirIndexedItems) {
+  frmExamine w;
+  struct Item {
+    std::vector<QAction*>* menu;
+    int index;
+    const char* caption;
+    const char* shortcut;
+  } items[] = {
+      {&w.mnuFileSel, 0, "&Open File", "Ctrl+O"},       {&w.mnuFileSel, 1, "&Save Image", "Ctrl+S"},
+      {&w.mnuFileSel, 2, "&Close File", "Shift+Del"},   {&w.mnuFileSel, 4, "&Align Images", "Ctrl+A"},
+      {&w.mnuFileSel, 5, "&Combine Images", "Ctrl+C"},  {&w.mnuFileSel, 6, "&RGB Composite", "Ctrl+R"},
+      {&w.mnuFileSel, 8, "&Print Image", "Ctrl+P"},     {&w.mnuFileSel, 10, "E&xit", ""},
+      {&w.mnuToolSel, 0, "&Image Information", ""},     {&w.mnuToolSel, 2, "&XY Profile", ""},
+      {&w.mnuToolSel, 8, "De-&Convolution", ""},        {&w.mnuToolSel, 11, "&De-Magnify Image", ""},
+      {&w.mnuToolSel, 16, "Flip Hori&zontal", ""},      {&w.mnuToolSel, 20, "Image Mas&k", ""},
+      {&w.mnuToolSel, 22, "&Preferences", "Ctrl+Z"},    {&w.mnuHelpSel, 0, "&Vorell Tandry Help", ""},
+      {&w.mnuHelpSel, 2, "&About Vorell Tandry", ""},
+  };
+  for (const Item& it : items) {
+    QAction* a = (*it.menu)[it.index];
+    EXPECT_EQ(a->text(), it.caption) << it.index;
+    EXPECT_EQ(a->shortcut(), QKeySequence(it.shortcut)) << it.caption;
+  }
+  EXPECT_EQ(w.mnuFileSel.size(), 11u);
+  EXPECT_EQ(w.mnuToolSel.size(), 23u);
+  EXPECT_EQ(w.mnuHelpSel.size(), 3u);
+  for (int sep : {3, 7, 9}) EXPECT_TRUE(w.mnuFileSel[sep]->isSeparator());
+  for (int sep : {3, 9, 12, 17, 21}) EXPECT_TRUE(w.mnuToolSel[sep]->isSeparator());
+  EXPECT_TRUE(w.mnuHelpSel[1]->isSeparator());
+  // Without images Save, Close and Print are disabled.
+  EXPECT_FALSE(w.mnuFileSel[1]->isEnabled());
+  EXPECT_FALSE(w.mnuFileSel[2]->isEnabled());
+  EXPECT_FALSE(w.mnuFileSel[8]->isEnabled());
+  EXPECT_TRUE(w.mnuFileSel[0]->isEnabled());
+  EXPECT_EQ(w.size(), QSize(644, 571));
+}
+
+TEST_F(ExamineWindow, ToolbarHasThirtyKeyedButtons) {
+  frmExamine w;
+  const auto& table = ExamineToolbarTable();
+  ASSERT_EQ(table.size(), 30u);
+  int twoState = 0;
+  for (const ToolbarButtonInfo& b : table) {
+    QToolButton* button = w.ToolButtons[b.number];
+    if (b.kind == ToolbarButtonInfo::Separator) {
+      EXPECT_EQ(button, nullptr);
+      continue;
+    }
+    ASSERT_NE(button, nullptr) << b.number;
+    EXPECT_EQ(button->property("key").toString(), b.key);
+    EXPECT_EQ(button->toolTip(), b.tooltip);
+    EXPECT_EQ(button->isCheckable(), b.kind == ToolbarButtonInfo::TwoState) << b.key;
+    if (b.kind == ToolbarButtonInfo::TwoState) ++twoState;
+    if (b.kind != ToolbarButtonInfo::Placeholder) {
+      EXPECT_FALSE(button->icon().isNull()) << b.key;
+    }
+  }
+  EXPECT_EQ(twoState, 8);
+  EXPECT_EQ(w.ButtonByKey("color")->toolTip(), "Color Composite");
+  EXPECT_EQ(w.ButtonByKey("halfpi")->toolTip(), "Rotate 90");
+}
+
+TEST_F(ExamineWindow, ToolbarWithoutImagesReleasesTwoStateButtons) {
+  frmExamine w;
+  w.show();
+  for (const char* key : {"raster", "edge", "negative", "pcolor", "halfpi", "pi", "vert", "hor"}) {
+    QToolButton* b = w.ButtonByKey(key);
+    QTest::mouseClick(b, Qt::LeftButton);
+    EXPECT_FALSE(b->isChecked()) << key;
+  }
+  QTest::mouseClick(w.ButtonByKey("plus"), Qt::LeftButton);
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_EQ(ModVT::OpenImageCount, 0);
+}
+
+TEST_F(ExamineWindow, SizeCheckTable) {
+  struct Case {
+    int w, h;
+    bool hBar, vBar;
+    int hMax, vMax;
+    bool markBorder, viewBorder;
+  } cases[] = {
+      {200, 150, false, false, 0, 0, true, false},
+      {800, 300, true, false, 189, 0, false, false},
+      {300, 700, false, true, 0, 294, false, false},
+      {1000, 1000, true, true, 389, 594, false, true},
+      {611, 406, false, false, 0, 0, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+    ModVT::ResetState();
+    SetStartValues(test::DataDir());
+    WriteSlot(0, c.w, c.h, "a.bmp");
+    ModVT::OpenImageCount = 1;
+    ModVT::CurrentSlot = 0;
+    frmExamine w;  // shown first after the window's initialisation
+    w.show();
+    EXPECT_EQ(w.hsbHor->isVisible(), c.hBar);
+    EXPECT_EQ(w.vsbVert->isVisible(), c.vBar);
+    if (c.hBar) {
+      EXPECT_EQ(w.hsbHor->maximum(), c.hMax);
+      EXPECT_EQ(w.hsbHor->pageStep(), 306);
+      EXPECT_EQ(w.hsbHor->geometry(), QRect(5, 100 + 406 + 4, 611, w.hsbHor->height()));
+    }
+    if (c.vBar) {
+      EXPECT_EQ(w.vsbVert->maximum(), c.vMax);
+      EXPECT_EQ(w.vsbVert->pageStep(), 203);
+      EXPECT_EQ(w.vsbVert->geometry().left(), 5 + 611 + 4);
+    }
+    EXPECT_EQ(w.picMark->border(), c.markBorder);
+    EXPECT_EQ(w.Picture1->border(), c.viewBorder);
+    EXPECT_EQ(w.Picture1->size(), QSize(611, 406));
+    EXPECT_EQ(w.txbWidth->text(), QString::number(c.w));
+    EXPECT_EQ(w.txbHeight->text(), QString::number(c.h));
+    EXPECT_EQ(ModVT::RowStride, StrideOf(c.w));
+    EXPECT_EQ(static_cast<int64_t>(ModVT::PixelBytes.size()), StrideOf(c.w) * c.h);
+  }
+}
+
+TEST_F(ExamineWindow, ScrollingMovesThePicture) {
+  WriteSlot(0, 1000, 1000, "big.bmp");
+  ModVT::OpenImageCount = 1;
+  frmExamine w;
+  w.show();
+  w.txbLum->setText("12");
+  w.hsbHor->setValue(100);
+  EXPECT_EQ(w.picMark->x(), -100);
+  EXPECT_EQ(w.txbLum->text(), "");  // no mark: read-outs cleared
+  w.MarkActive = true;
+  w.txbLum->setText("12");
+  w.vsbVert->setValue(50);
+  EXPECT_EQ(w.picMark->y(), -50);
+  EXPECT_EQ(w.txbLum->text(), "12");
+}
+
+TEST_F(ExamineWindow, ListShowsTheChosenSlotAndIgnoresTheShownOne) {
+  WriteSlot(0, 40, 30, "first.bmp");
+  WriteSlot(1, 80, 20, "second.bmp");
+  ModVT::OpenImageCount = 2;
+  ModVT::CurrentSlot = 1;
+  frmExamine w;
+  w.show();
+  ASSERT_EQ(w.Combo1->count(), 2);
+  EXPECT_EQ(w.Combo1->itemText(0), "first.bmp");
+  EXPECT_EQ(w.Combo1->currentIndex(), 1);
+  EXPECT_EQ(w.ShownSlot, 1);
+  EXPECT_EQ(w.txbWidth->text(), "80");
+  EXPECT_TRUE(w.mnuFileSel[1]->isEnabled());
+  EXPECT_EQ(w.picMark->cursor().shape(), Qt::CrossCursor);
+
+  w.EffectActive = true;
+  w.SelectComboIndex(1);  // the shown image: nothing happens
+  EXPECT_TRUE(w.EffectActive);
+  w.SelectComboIndex(0);
+  EXPECT_FALSE(w.EffectActive);
+  EXPECT_EQ(ModVT::CurrentSlot, 0);
+  EXPECT_EQ(ModVT::CurrentImageName, "first.bmp");
+  EXPECT_EQ(w.txbWidth->text(), "40");
+  EXPECT_EQ(w.picMark->picture().size(), QSize(40, 30));
+}
+
+TEST_F(ExamineWindow, MovingOverTheFramesClearsTheReadoutsUnlessMarked) {
+  frmExamine w;
+  w.show();
+  w.txbXPos->setText("5");
+  QMouseEvent move(QEvent::MouseMove, QPointF(10, 10), QPointF(10, 10), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(w.frPixel, &move);
+  EXPECT_EQ(w.txbXPos->text(), "");
+  w.MarkActive = true;
+  w.txbXPos->setText("5");
+  QApplication::sendEvent(w.frImage, &move);
+  EXPECT_EQ(w.txbXPos->text(), "5");
+}
+
+TEST_F(ExamineWindow, HelpOpensTheHelpFileAtItsContents) {
+  frmExamine w;
+  w.mnuHelpSel_Click(0);
+  ASSERT_EQ(ui.helpCalls.size(), 1u);
+  EXPECT_EQ(ui.helpCalls[0].first, DataFilePath("TANDRYIII.HLP"));
+  EXPECT_EQ(ui.helpCalls[0].second, 11);
+  EXPECT_TRUE(FileExists(ui.helpCalls[0].first));
+}
+
+TEST_F(ExamineWindow, AboutBoxTakesTheStoredPosition) {
+  frmExamine w;
+  ModVT::WindowLeft = 1500;
+  ModVT::WindowTop = 3000;
+  QString caption;
+  QPoint pos;
+  ui.modalScripts.push_back([&](QDialog& d) {
+    caption = d.windowTitle();
+    pos = d.pos();
+    auto& about = static_cast<frmAbout&>(d);
+    QTest::mouseClick(about.cmdOK, Qt::LeftButton);
+  });
+  w.mnuHelpSel_Click(2);
+  EXPECT_EQ(caption, "         About Vorell Tandry");
+  EXPECT_EQ(pos, QPoint((1500 + 4500) / 15, (3000 + 500) / 15));
+}
+
+TEST_F(ExamineWindow, ExitDeletesTheWorkingFilesAndWritesTheFolders) {
+  WriteSlot(0, 10, 10, "a.bmp");
+  WriteSlot(1, 10, 10, "b.bmp");
+  ModVT::OpenImageCount = 2;
+  ModVT::DefaultDir = "/data/in";
+  ModVT::SaveDir = "/data/out";
+  test::WriteBytes(Work("dummy.bmp"), {1});
+  test::WriteBytes(Work("expand.bmp"), {1});
+  auto* w = new frmExamine;
+  w->show();
+  w->mnuFileSel_Click(10);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(ModVT::KeepWorkFiles);
+  for (const char* f : {"0temp.bmp", "1temp.bmp", "dummy.bmp", "expand.bmp"})
+    EXPECT_FALSE(FileExists(Work(f))) << f;
+  EXPECT_EQ(ReadSetting("DefaultDir"), std::optional<std::string>("/data/in"));
+  EXPECT_EQ(ReadSetting("SaveDir"), std::optional<std::string>("/data/out"));
+  EXPECT_EQ(FindExamine(), nullptr);
+}
+
+TEST_F(ExamineWindow, ClosingByTheTitleBarKeepsTheSlots) {
+  WriteSlot(0, 10, 10, "a.bmp");
+  ModVT::OpenImageCount = 1;
+  auto* w = new frmExamine;
+  w->show();
+  w->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(FileExists(Work("0temp.bmp")));
+}
