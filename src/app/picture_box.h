@@ -10,6 +10,13 @@
 
 namespace vt {
 
+// Colours of the views: the system's menu colour (a view with an image),
+// light grey (colour 7, behind a picture) and dark grey (the system's
+// inactive-title colour, an empty view).
+inline QColor MenuColour() { return QColor(212, 208, 200); }
+inline QColor LightGrey() { return QColor(192, 192, 192); }
+inline QColor DarkGrey() { return QColor(128, 128, 128); }
+
 class PictureBox : public QWidget {
   Q_OBJECT
  public:

@@ -33,10 +33,6 @@ constexpr int Px(int twips) { return twips / 15; }
 QRect Tw(int left, int top, int width, int height) {
   return QRect(Px(left), Px(top), Px(width), Px(height));
 }
-const QColor kLightGrey(192, 192, 192);
-const QColor kDarkGrey(128, 128, 128);  // the system's inactive-title colour
-
-QColor MenuColour() { return QColor(212, 208, 200); }
 
 struct MenuItem {
   const char* caption;
@@ -158,7 +154,7 @@ frmExamine::frmExamine(QWidget* parent) : QMainWindow(parent) {
     SuppressComboEvents = false;
     ShownSlot = CurrentSlot;
     Picture1->SetBackground(MenuColour());
-    picMark->SetBackground(kLightGrey);
+    picMark->SetBackground(LightGrey());
     DisplayImage(CurrentSlot);
     mnuFileSel[1]->setEnabled(true);
     mnuFileSel[2]->setEnabled(true);
@@ -257,12 +253,12 @@ void frmExamine::BuildControls() {
   Picture1 = new PictureBox(central);
   Picture1->setObjectName("Picture1");
   Picture1->setGeometry(Tw(75, 1500, 9165, 6090));
-  Picture1->SetBackground(kDarkGrey);
+  Picture1->SetBackground(DarkGrey());
   Picture1->installEventFilter(this);
   picMark = new PictureBox(Picture1);
   picMark->setObjectName("picMark");
   picMark->move(0, 0);
-  picMark->SetBackground(kDarkGrey);
+  picMark->SetBackground(DarkGrey());
   picMark->SetAutoSize(true);
   picMark->setFocusPolicy(Qt::ClickFocus);
 

@@ -93,6 +93,10 @@ class frmExamine : public QMainWindow {
   void ClearReadouts();
   void UnloadCleanup();
 
+  // File > Open: a bitmap or FITS file into the next slot.
+  void OpenImageFile();
+  // The success steps of an open into slot n.
+  void AppendOpenedSlot(int n);
   // The common end of the File handler and its recovery step.
   void FileHandlerEnd();
   void RestoreShownSlot();
