@@ -452,6 +452,23 @@ void frmExamine::RestoreShownSlot() {
 
 void frmExamine::mnuFileSel_Click(int index) {
   switch (index) {
+    case 0:
+      OpenImageFile();
+      return;
+    case 1:
+      SaveImageAs();
+      return;
+    case 2:
+      CloseImage();
+      return;
+    case 4:
+    case 5:
+    case 6:
+      SwitchWindow(0, index);
+      return;
+    case 8:
+      PrintImage();
+      return;
     case 10:  // E&xit
       KeepWorkFiles = false;
       close();
@@ -460,10 +477,6 @@ void frmExamine::mnuFileSel_Click(int index) {
       break;
   }
   FileHandlerEnd();
-}
-
-void frmExamine::mnuToolSel_Click(int index) {
-  (void)index;
 }
 
 void frmExamine::mnuHelpSel_Click(int index) {

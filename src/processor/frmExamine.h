@@ -93,13 +93,51 @@ class frmExamine : public QMainWindow {
   void ClearReadouts();
   void UnloadCleanup();
 
-  // File > Open: a bitmap or FITS file into the next slot.
-  void OpenImageFile();
-  // The success steps of an open into slot n.
-  void AppendOpenedSlot(int n);
   // The common end of the File handler and its recovery step.
   void FileHandlerEnd();
   void RestoreShownSlot();
+
+  // --- File > Open (examine_open.cpp) ---
+  // A bitmap or FITS file into the next slot.
+  void OpenImageFile();
+  // The success steps of an open into slot n.
+  void AppendOpenedSlot(int n);
+
+  // --- File > Save (examine_save.cpp) ---
+  void SaveImageAs();
+
+  // --- File > Close, Print, the window switch (examine_close.cpp) ---
+  void CloseImage();
+  void PrintImage();
+  // Switches to another main window: File items 4 to 6, Tools items 18 to 20.
+  void SwitchWindow(int menu, int item);
+  void CommitEdits();
+
+  // --- Tools menu, toggled effects (examine_tools.cpp) ---
+  void CopyToDummy(const std::string& name);
+  void Raster();
+  void Edge();
+  void Negative();
+  void PseudoColor();
+  void Rotate90();
+  void Rotate180();
+  void FlipVert();
+  void FlipHor();
+
+  // --- magnification (examine_magnify.cpp) ---
+  void ReSizeImage();
+  void CommitMagnified();
+
+  // --- pixel marking and the XY profile (examine_mark.cpp) ---
+  void Profile();
+
+  // --- deconvolution toggle (examine_deconv.cpp) ---
+  void ToggleDeconvolution();
+
+  // --- dialogs of the Tools menu (examine_dialogs.cpp) ---
+  void ShowImageInformation();
+  void ShowHistogram();
+  void ShowPreferences();
 
  protected:
   void closeEvent(QCloseEvent* e) override;
