@@ -1,0 +1,131 @@
+// A 16-bit FITS save of a 4096 x 4096 slot (normalise, size and pack the
+// block, write the file beside its target and rename it), its parts, and a
+// baseline that writes the same number of bytes with one plain write().
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/ModVT.h"
+#include "formats/fits_output.h"
+
+using namespace vt;
+namespace M = vt::ModVT;
+
+namespace {
+
+constexpr Long kSide = 4096;
+
+struct Folder {
+  std::string path;
+  Folder() {
+    std::string templ = (std::filesystem::temp_directory_path() / "bench-fitsout-XXXXXX").string();
+    std::vector<char> buf(templ.begin(), templ.end());
+    buf.push_back('\0');
+    if (!mkdtemp(buf.data())) std::abort();
+    path = buf.data();
+  }
+  ~Folder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+};
+
+Folder& TempFolder() {
+  static Folder f;
+  return f;
+}
+
+// Slot 0: unsigned 16-bit data (0..65535, as BZERO 32768 gives them), so
+// the normalisation has to scale every value.
+void SetUpSlot() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  M::ResetState();
+  SingleArray2D data;
+  data.Resize(kSide, kSide);
+  std::mt19937 rng(1);
+  std::uniform_int_distribution<int> dist(0, 65535);
+  for (Single& v : data.values) v = static_cast<Single>(dist(rng));
+  M::SlotData[0] = std::move(data);
+  M::SlotPixelType[0] = 2;
+  M::SlotNames[0] = "bench.fts";
+  M::CurrentSlot = 0;
+  M::OpenImageCount = 1;
+  M::ImageWidth = kSide;
+  M::ImageHeight = kSide;
+  M::FitsComment = MakeFitsComment("benchmark");
+}
+
+int64_t FileBytes() { return 2880 + SixteenBitBlockLength(kSide, kSide); }
+
+void BM_SixteenBitSave(benchmark::State& state) {
+  SetUpSlot();
+  const std::string path = TempFolder().path + "/save.fts";
+  for (auto _ : state) {
+    M::PixelType = 2;
+    BuildFitsHeader();
+    RunSixteenBitSave({});
+    M::PixelType = 2;
+    std::string err = WriteFitsFileData(path);
+    if (!err.empty()) state.SkipWithError(err.c_str());
+  }
+  state.SetBytesProcessed(state.iterations() * FileBytes());
+}
+BENCHMARK(BM_SixteenBitSave)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PlainWriteBaseline(benchmark::State& state) {
+  const std::string path = TempFolder().path + "/plain.fts";
+  std::vector<uint8_t> bytes(static_cast<size_t>(FileBytes()), 1);
+  for (auto _ : state) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ssize_t w = ::write(fd, bytes.data(), bytes.size());
+    ::close(fd);
+    if (w != static_cast<ssize_t>(bytes.size())) state.SkipWithError("short write");
+  }
+  state.SetBytesProcessed(state.iterations() * FileBytes());
+}
+BENCHMARK(BM_PlainWriteBaseline)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The parts of the save, to see where the time goes.
+void BM_Normalize16(benchmark::State& state) {
+  SetUpSlot();
+  for (auto _ : state) {
+    Normalize16();
+    benchmark::DoNotOptimize(M::ImageData.values.data());
+  }
+}
+BENCHMARK(BM_Normalize16)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SizeAndPack(benchmark::State& state) {
+  SetUpSlot();
+  Normalize16();
+  for (auto _ : state) {
+    SizeSixteenBitBuffer();
+    PackSixteenBit();
+    benchmark::DoNotOptimize(M::FitsDataBuffer.data());
+  }
+}
+BENCHMARK(BM_SizeAndPack)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_WriteFitsFileData(benchmark::State& state) {
+  SetUpSlot();
+  M::PixelType = 2;
+  BuildFitsHeader();
+  RunSixteenBitSave({});
+  const std::string path = TempFolder().path + "/write.fts";
+  for (auto _ : state) {
+    std::string err = WriteFitsFileData(path);
+    if (!err.empty()) state.SkipWithError(err.c_str());
+  }
+  state.SetBytesProcessed(state.iterations() * FileBytes());
+}
+BENCHMARK(BM_WriteFitsFileData)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,644 @@
+#include "formats/fits_output.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "core/workfiles.h"
+#include "formats/working_bitmap.h"
+
+namespace vt {
+
+namespace {
+
+// Start values of every range scan of the module (a little inside the
+// float range, not FLT_MAX).
+constexpr Single kScanStartMin = 3.4028E+38f;
+constexpr Single kScanStartMax = -3.4028E+38f;
+
+// Runs fn(begin, end) over [0, count) in contiguous chunks, on several
+// threads when the work is large enough to pay for them. Chunks are handed
+// out in order and each element is touched by exactly one call, so results
+// never depend on the number of threads.
+template <class Fn>
+void ForChunks(size_t count, Fn&& fn, size_t minPerThread = size_t{1} << 18) {
+  unsigned hw = std::thread::hardware_concurrency();
+  size_t threads = std::min<size_t>(hw == 0 ? 1 : hw, 8);
+  threads = std::min(threads, count / minPerThread);
+  if (threads <= 1) {
+    fn(size_t{0}, count);
+    return;
+  }
+  std::vector<std::thread> pool;
+  pool.reserve(threads - 1);
+  const size_t per = (count + threads - 1) / threads;
+  for (size_t t = 1; t < threads; ++t) {
+    size_t b = t * per, e = std::min(count, b + per);
+    if (b >= e) break;
+    pool.emplace_back([&fn, b, e] { fn(b, e); });
+  }
+  fn(size_t{0}, std::min(count, per));
+  for (auto& th : pool) th.join();
+}
+
+// The range scan of the module: strict comparisons from the start values,
+// so NaN never counts and the first of equal extremes wins. Done per chunk
+// and combined in chunk order with the same comparisons, which gives
+// exactly the result of one scan from the first value to the last.
+void ScanRange(const Single* v, size_t n, Single& mn, Single& mx) {
+  unsigned hw = std::thread::hardware_concurrency();
+  size_t parts = std::min<size_t>(hw == 0 ? 1 : hw, 8);
+  parts = std::max<size_t>(1, std::min(parts, n / (size_t{1} << 18)));
+  std::vector<Single> mins(parts, kScanStartMin), maxs(parts, kScanStartMax);
+  const size_t per = (n + parts - 1) / parts;
+  auto scan = [&](size_t part) {
+    size_t b = part * per, e = std::min(n, b + per);
+    Single lo = kScanStartMin, hi = kScanStartMax;
+    for (size_t i = b; i < e; ++i) {
+      Single x = v[i];
+      if (x > hi) hi = x;
+      if (x < lo) lo = x;
+    }
+    mins[part] = lo;
+    maxs[part] = hi;
+  };
+  if (parts == 1) {
+    scan(0);
+  } else {
+    std::vector<std::thread> pool;
+    for (size_t p = 1; p < parts; ++p) pool.emplace_back(scan, p);
+    scan(0);
+    for (auto& th : pool) th.join();
+  }
+  mn = kScanStartMin;
+  mx = kScanStartMax;
+  for (size_t p = 0; p < parts; ++p) {
+    if (maxs[p] > mx) mx = maxs[p];
+    if (mins[p] < mn) mn = mins[p];
+  }
+}
+
+// How Normalize16 maps each value; the constants are worked out once.
+struct Rescale {
+  enum Kind { Copy, Multiply, Shift, ShiftMultiply, ShiftMultiplyDouble } kind = Copy;
+  Single min = 0;  // the shift
+  Single k = 1;    // the factor
+  double kd = 1;   // the factor for the double-precision form
+};
+
+// The rescaling by pixel type code, in single precision. Integer data 0..32767 stay as they are; integer data above
+// 32767 are scaled by 32767 / DataMax; integer data with negative values are
+// shifted to 0 and compressed only when their range exceeds 32767; floating
+// data always span 0..32767 (factor 1 for a flat image).
+//
+// Where the single-precision range overflows (data near the float limits)
+// or is so small that its factor is infinite (subnormal ranges), the single
+// form would give NaN for some values ((v - min) x k = 0 x inf or inf x 0);
+// such data are worked in double precision and rounded back to single.
+Rescale PlanRescale(Integer type, Single& mn, Single& mx) {
+  Rescale r;
+  auto shiftMultiply = [&](Single range) {
+    Single k = 32767.0f / range;
+    r.min = mn;
+    if (std::isfinite(range) && std::isfinite(k)) {
+      r.kind = Rescale::ShiftMultiply;
+      r.k = k;
+      mx = range * k;
+    } else {
+      r.kind = Rescale::ShiftMultiplyDouble;
+      r.kd = 32767.0 / (static_cast<double>(mx) - static_cast<double>(mn));
+      mx = static_cast<Single>((static_cast<double>(mx) - static_cast<double>(mn)) * r.kd);
+    }
+    mn = 0;
+  };
+  if (type == 2 || type == 4) {
+    if (mn >= 0) {
+      if (mx > 32767.0f) {
+        r.kind = Rescale::Multiply;
+        r.k = 32767.0f / mx;
+        mx = mx * r.k;
+        mn = mn * r.k;
+      }
+    } else {
+      Single range = mx - mn;
+      if (range > 32767.0f) {
+        shiftMultiply(range);
+      } else {
+        r.kind = Rescale::Shift;
+        r.min = mn;
+        mx = range;
+        mn = 0;
+      }
+    }
+  } else if (type == -4) {
+    if (mx > mn) {
+      shiftMultiply(mx - mn);
+    } else {
+      // A flat (or empty) image: factor 1, every value becomes 0.
+      r.kind = Rescale::ShiftMultiply;
+      r.min = mn;
+      r.k = 1.0f;
+      mx = (mx - mn) * 1.0f;
+      mn = 0;
+    }
+  }
+  return r;
+}
+
+// The loops below run over fixed blocks of kLanes values so that the
+// compiler turns them into vector code without a scalar epilogue; the
+// remainder of a chunk is done one by one with the same expression.
+constexpr size_t kLanes = 64;
+
+template <class Op>
+inline void MapValues(const Single* __restrict in, Single* __restrict out, size_t b, size_t e, Op op) {
+  size_t i = b;
+  for (; i + kLanes <= e; i += kLanes)
+    for (size_t j = 0; j < kLanes; ++j) out[i + j] = op(in[i + j]);
+  for (; i < e; ++i) out[i] = op(in[i]);
+}
+
+template <class Op>
+inline void MapValuesInPlace(Single* v, size_t b, size_t e, Op op) {
+  size_t i = b;
+  for (; i + kLanes <= e; i += kLanes)
+    for (size_t j = 0; j < kLanes; ++j) v[i + j] = op(v[i + j]);
+  for (; i < e; ++i) v[i] = op(v[i]);
+}
+
+template <class Op>
+void MapAll(const Single* in, Single* out, size_t n, Op op) {
+  ForChunks(n, [&](size_t b, size_t e) {
+    if (in == out)
+      MapValuesInPlace(out, b, e, op);
+    else
+      MapValues(in, out, b, e, op);
+  });
+}
+
+void ApplyRescale(const Rescale& r, const Single* in, Single* out, size_t n) {
+  switch (r.kind) {
+    case Rescale::Copy:
+      if (in != out)
+        ForChunks(n, [&](size_t b, size_t e) { std::memcpy(out + b, in + b, (e - b) * sizeof(Single)); });
+      break;
+    case Rescale::Multiply: {
+      const Single k = r.k;
+      MapAll(in, out, n, [k](Single v) { return v * k; });
+      break;
+    }
+    case Rescale::Shift: {
+      const Single m = r.min;
+      MapAll(in, out, n, [m](Single v) { return v - m; });
+      break;
+    }
+    case Rescale::ShiftMultiply: {
+      const Single m = r.min, k = r.k;
+      MapAll(in, out, n, [m, k](Single v) {
+        Single d = v - m;
+        return d * k;
+      });
+      break;
+    }
+    case Rescale::ShiftMultiplyDouble: {
+      const double m = r.min, k = r.kd;
+      MapAll(in, out, n, [m, k](Single v) { return static_cast<Single>((static_cast<double>(v) - m) * k); });
+      break;
+    }
+  }
+}
+
+// One value of the 16-bit layout, high byte first: the same bytes as
+// PackSixteenBitValue for every input, NaN and infinities included (the
+// tests compare the two), in a branch-free form the compiler runs across
+// many values at once. The tests on the value are made on its bits (for
+// non-negative floats the bit patterns order as the values do), and the
+// selections are masks, so that no floating-point operation sits behind a
+// condition.
+inline void PackPair(Single v, uint8_t* __restrict out) {
+  uint32_t u;
+  std::memcpy(&u, &v, 4);
+  // 0.5 < v < 2^31: rounded below; 2^31 <= v <= +inf: FF 00; everything else
+  // (v <= 0.5, negatives, NaN): 00 00.
+  const uint32_t inRange = 0u - static_cast<uint32_t>((u > 0x3F000000u) & (u < 0x4F000000u));
+  const uint32_t big = 0u - static_cast<uint32_t>((u >= 0x4F000000u) & (u <= 0x7F800000u));
+  const uint32_t tb = u & inRange;
+  Single t;
+  std::memcpy(&t, &tb, 4);
+  // Round half to even below 2^23 by the float's own rounding (the sum's
+  // unit is 1 there); from 2^23 up every float is already whole.
+  const Single magic = 8388608.0f;
+  const Single r = (t + magic) - magic;
+  uint32_t rb;
+  std::memcpy(&rb, &r, 4);
+  const uint32_t below = 0u - static_cast<uint32_t>(tb < 0x4B000000u);
+  const uint32_t sb = (rb & below) | (tb & ~below);
+  Single s;
+  std::memcpy(&s, &sb, 4);
+  const uint32_t n = static_cast<uint32_t>(static_cast<int32_t>(s));
+  const uint32_t hi = std::min<uint32_t>(n >> 8, 255u) | (big & 255u);
+  const uint32_t lo = n & 255u & ~big;
+  out[0] = static_cast<uint8_t>(hi);
+  out[1] = static_cast<uint8_t>(lo);
+}
+
+void PackRange(const Single* __restrict in, uint8_t* __restrict out, size_t b, size_t e) {
+  size_t i = b;
+  for (; i + kLanes <= e; i += kLanes)
+    for (size_t j = 0; j < kLanes; ++j) PackPair(in[i + j], out + 2 * (i + j));
+  for (; i < e; ++i) PackPair(in[i], out + 2 * i);
+}
+
+void ZeroBytes(uint8_t* p, size_t n) {
+  ForChunks(n, [p](size_t b, size_t e) { std::memset(p + b, 0, e - b); }, size_t{1} << 20);
+}
+
+void WriteCardBytes(std::string& header, std::string_view card) {
+  // The cards come as printable ASCII from the builder; this is the last
+  // guard that every card is 80 bytes of it, whatever a caller put there.
+  size_t n = std::min<size_t>(card.size(), kFitsCardLength);
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char c = static_cast<unsigned char>(card[i]);
+    header += (c < 0x20 || c == 0x7F) ? ' ' : (c > 0x7F ? '?' : static_cast<char>(c));
+  }
+  header.append(kFitsCardLength - n, ' ');
+}
+
+std::string Padded(std::string s, size_t length) {
+  if (s.size() < length) s.append(length - s.size(), ' ');
+  if (s.size() > length) s.resize(length);
+  return s;
+}
+
+// Keyword in columns 1-8, "=" in column 9, value right-aligned to column 30,
+// 50 blanks.
+std::string FixedCard(std::string_view keyword, std::string_view value) {
+  std::string card(keyword);
+  card.resize(8, ' ');
+  card += '=';
+  if (value.size() < 21) card.append(21 - value.size(), ' ');
+  card += value;
+  return Padded(std::move(card), kFitsCardLength);
+}
+
+// The first count characters of CardText(text) (one byte each).
+std::string FirstCharacters(std::string_view text, size_t count) {
+  std::string s = CardText(text);
+  if (s.size() > count) s.resize(count);
+  return s;
+}
+
+int64_t WholeDimension(Single v) {
+  if (!(v > 0)) return 0;
+  if (v > 2147483647.0f) return 2147483647;
+  return static_cast<int64_t>(v);
+}
+
+std::string ErrorText(const std::string& path, int err) {
+  return "Could not write \"" + path + "\": " + std::strerror(err) +
+         ". The file on disk was left as it was.";
+}
+
+bool WriteAll(int fd, const uint8_t* p, size_t n, int& err) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, p, std::min<size_t>(n, size_t{1} << 30));
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      err = errno;
+      return false;
+    }
+    if (w == 0) {
+      err = EIO;
+      return false;
+    }
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
+std::atomic<unsigned> g_tempCounter{0};
+
+}  // namespace
+
+// --- header text -------------------------------------------------------------
+
+std::string CardText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  const size_t n = text.size();
+  while (i < n) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      out += (c < 0x20 || c == 0x7F) ? ' ' : static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    // A multi-byte UTF-8 character: its length from the lead byte, then
+    // continuation bytes; overlong forms, surrogates and values above
+    // U+10FFFF are not characters.
+    size_t len = 0;
+    uint32_t cp = 0;
+    if (c >= 0xC2 && c <= 0xDF) {
+      len = 2;
+      cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      len = 3;
+      cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      len = 4;
+      cp = c & 0x07;
+    }
+    bool valid = len > 0 && i + len <= n;
+    for (size_t k = 1; valid && k < len; ++k) {
+      unsigned char cc = static_cast<unsigned char>(text[i + k]);
+      if ((cc & 0xC0) != 0x80) valid = false;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    if (valid) {
+      if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+          (cp >= 0xD800 && cp <= 0xDFFF))
+        valid = false;
+    }
+    if (!valid) {
+      out += '?';
+      ++i;
+      continue;
+    }
+    out += (cp >= 0x80 && cp <= 0x9F) ? ' ' : '?';  // C1 controls are blanks
+    i += len;
+  }
+  return out;
+}
+
+std::string MakeFitsComment(std::string_view typed) {
+  std::string t = CardText(typed);
+  if (t.empty()) return Padded("'...'", kFitsCommentLength);
+  if (t.size() > static_cast<size_t>(kFitsCommentTextLength)) t.resize(kFitsCommentTextLength);
+  return Padded("'" + t + "'", kFitsCommentLength);
+}
+
+std::vector<std::string> MakeFitsHeaderCards(int pixelType, int64_t width, int64_t height,
+                                             std::string_view originalFiles,
+                                             std::string_view slotName, std::string_view comment,
+                                             bool* ok) {
+  std::vector<std::string> cards(kFitsCardsWritten, std::string(kFitsCardLength, ' '));
+  bool known = pixelType == 1 || pixelType == 2;
+  cards[0] = FixedCard("SIMPLE", "T");
+  if (known) cards[1] = FixedCard("BITPIX", pixelType == 1 ? "8" : "16");
+  cards[2] = FixedCard("NAXIS", "2");
+  cards[3] = FixedCard("NAXIS1", DecimalText(width));
+  cards[4] = FixedCard("NAXIS2", DecimalText(height));
+  cards[5] = FixedCard("BSCALE", "1.0");
+  cards[6] = FixedCard("BZERO", "0.0");
+  if (!originalFiles.empty())
+    cards[7] = "COMMENT = 'Original Files: " + FirstCharacters(originalFiles, kFitsSourceNameLength) + "'";
+  else
+    cards[7] = "COMMENT = 'Original File = " + FirstCharacters(slotName, kFitsSourceNameLength) + "'";
+  cards[7] = Padded(std::move(cards[7]), kFitsCardLength);
+  cards[8] = Padded("COMMENT = " + CardText(comment), kFitsCardLength);
+  cards[9] = Padded("END", kFitsCardLength);
+  if (ok) *ok = known;
+  return cards;
+}
+
+// --- data blocks -------------------------------------------------------------
+
+int64_t FitsPaddedLength(int64_t bytes) {
+  if (bytes < kFitsBlockLength) return kFitsBlockLength;
+  return (bytes + kFitsBlockLength - 1) / kFitsBlockLength * kFitsBlockLength;
+}
+
+void MakeFitsData8(const uint8_t* pixels, size_t pixelCount, int64_t width, int64_t height,
+                   int64_t stride, std::vector<uint8_t>& out) {
+  if (width < 0) width = 0;
+  if (height < 0) height = 0;
+  out.assign(static_cast<size_t>(FitsPaddedLength(width * height)), 0);
+  for (int64_t i = 0; i < height; ++i) {
+    int64_t from = stride * i;
+    if (from < 0 || from >= static_cast<int64_t>(pixelCount)) continue;
+    int64_t n = std::min<int64_t>(width, static_cast<int64_t>(pixelCount) - from);
+    std::memcpy(out.data() + width * (height - 1 - i), pixels + from, static_cast<size_t>(n));
+  }
+}
+
+void PackSixteenBitValues(const Single* values, size_t count, uint8_t* out) {
+  ForChunks(count, [&](size_t b, size_t e) { PackRange(values, out, b, e); });
+}
+
+// --- the module's routines -------------------------------------------------------
+
+using namespace ModVT;
+
+bool BuildFitsHeader() {
+  const int64_t w = WholeDimension(ImageWidth), h = WholeDimension(ImageHeight);
+  if (PixelType == 1) {
+    MakeFitsData8(PixelBytes.data(), PixelBytes.size(), w, h, RowStride, FitsDataBuffer);
+    FitsFileSizeText = DecimalText(static_cast<long long>(FitsDataBuffer.size()) + kFitsBlockLength);
+  }
+  std::string_view slotName;
+  if (CurrentSlot >= 0 && CurrentSlot < kSlotCount) slotName = SlotNames[CurrentSlot];
+  bool ok = false;
+  FitsHeaderCards = MakeFitsHeaderCards(PixelType, w, h, OriginalFilesText, slotName, FitsComment, &ok);
+  return ok;
+}
+
+void Normalize16() {
+  if (CurrentSlot < 0 || CurrentSlot >= kSlotCount) {
+    // No slot to load: nothing to write.
+    ImageData.Clear();
+    PixelType = 0;
+    DataMin = kScanStartMin;
+    DataMax = kScanStartMax;
+    return;
+  }
+  // Load the slot's data and rescale it in one pass over the copy, the same
+  // values as loading the copy first and rescaling it in place.
+  const SingleArray2D& src = SlotData[CurrentSlot];
+  Single mn, mx;
+  ScanRange(src.values.data(), src.values.size(), mn, mx);
+  PixelType = SlotPixelType[CurrentSlot];
+  Rescale plan = PlanRescale(PixelType, mn, mx);
+  ImageData.width = src.width;
+  ImageData.height = src.height;
+  ImageData.values.resize(src.values.size());
+  ApplyRescale(plan, src.values.data(), ImageData.values.data(), src.values.size());
+  DataMin = mn;
+  DataMax = mx;
+}
+
+void Normalize16Slot(Integer slot) {
+  Single mn, mx;
+  ScanRange(ImageData.values.data(), ImageData.values.size(), mn, mx);
+  Integer type = (slot >= 0 && slot < kSlotCount) ? SlotPixelType[slot] : Integer{0};
+  Rescale plan = PlanRescale(type, mn, mx);
+  ApplyRescale(plan, ImageData.values.data(), ImageData.values.data(), ImageData.values.size());
+  DataMin = mn;
+  DataMax = mx;
+}
+
+void SizeSixteenBitBuffer() {
+  const int64_t n = SixteenBitBlockLength(std::max<Long>(ImageData.width, 0), std::max<Long>(ImageData.height, 0));
+  FitsDataBuffer.resize(static_cast<size_t>(n));
+  ZeroBytes(FitsDataBuffer.data(), FitsDataBuffer.size());
+  FitsFileSizeText = DecimalText(n + kFitsBlockLength);
+}
+
+void PackSixteenBit() {
+  const int64_t w = std::max<Long>(ImageData.width, 0), h = std::max<Long>(ImageData.height, 0);
+  const size_t count = std::min(ImageData.values.size(), static_cast<size_t>(w * h));
+  const int64_t n = SixteenBitBlockLength(w, h);
+  if (static_cast<int64_t>(FitsDataBuffer.size()) != n) {
+    SizeSixteenBitBuffer();
+  } else {
+    // The unused end stays zero even when an earlier pack filled more.
+    std::fill(FitsDataBuffer.begin() + static_cast<std::ptrdiff_t>(2 * count), FitsDataBuffer.end(), 0);
+  }
+  PackSixteenBitValues(ImageData.values.data(), count, FitsDataBuffer.data());
+}
+
+void RunSixteenBitSave(const std::function<void()>& operation) {
+  Normalize16();
+  SizeSixteenBitBuffer();
+  if (operation) operation();
+  PackSixteenBit();
+}
+
+bool RefreshDisplayBitmap() {
+  if (CurrentSlot < 0 || CurrentSlot >= kSlotCount) return false;
+  const int64_t w = WholeDimension(ImageWidth), h = WholeDimension(ImageHeight);
+  if (w != ImageData.width || h != ImageData.height ||
+      static_cast<int64_t>(ImageData.values.size()) != w * h)
+    return false;
+  const int64_t stride = StrideOf(w);
+  std::vector<uint8_t> block(static_cast<size_t>(h * stride), 0);
+
+  Single mn, mx;
+  ScanRange(ImageData.values.data(), ImageData.values.size(), mn, mx);
+  Single scale = 1.0f;
+  if (mn + 1.0f < mx) scale = 255.0f / (mx - mn);
+
+  std::array<double, 256> counts{};
+  for (int64_t y = 0; y < h; ++y) {
+    const Single* row = ImageData.Row(static_cast<Long>(y));
+    uint8_t* dst = block.data() + (h - 1 - y) * stride;
+    for (int64_t x = 0; x < w; ++x) {
+      Single g = (row[x] - mn) * scale;
+      uint8_t b;
+      if (!(g > 0.0f)) b = 0;  // also NaN
+      else if (g > 255.0f) b = 255;
+      else b = static_cast<uint8_t>(RoundHalfEven(g));
+      dst[x] = b;
+      counts[b] += 1;
+    }
+  }
+
+  // The working bitmap is written from the template with the fields of this
+  // size (for the slot's own consistent file these are the bytes it already
+  // has), under a temporary name and renamed onto the slot's file, so a
+  // failed write leaves the old picture in place.
+  const std::string target = SlotFilePath(CurrentSlot);
+  const std::string part = target + ".part";
+  if (!WriteWorkingBitmap(part, DataFilePath("gr_8.bm_"),
+                          StandardFields(static_cast<uint32_t>(w), static_cast<uint32_t>(h),
+                                         static_cast<uint32_t>(block.size())),
+                          block.data(), block.size()) ||
+      !ReplaceFile(part, target)) {
+    DeleteFile(part);
+    return false;
+  }
+
+  PixelBytes = std::move(block);
+  RowStride = static_cast<Long>(stride);
+  DataMin = mn;
+  DataMax = mx;
+  DisplayScale = scale;
+  LumHistogram = counts;
+  LogHistogram = {};
+  return true;
+}
+
+// --- writing -------------------------------------------------------------------
+
+std::string WriteFitsFileData(const std::string& path, const std::vector<std::string>& cards,
+                              const std::vector<uint8_t>& data) {
+  if (path.empty()) return "Could not write the FITS file: no file name was given.";
+
+  // Write where an ordinary overwrite would: through a symbolic link to the
+  // file it names.
+  std::string target = path;
+  struct stat st {};
+  bool exists = false;
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+      target = real;
+      std::free(real);
+    }
+  }
+  if (::stat(target.c_str(), &st) == 0) {
+    exists = true;
+    if (S_ISDIR(st.st_mode)) return ErrorText(path, EISDIR);
+    if (::access(target.c_str(), W_OK) != 0) return ErrorText(path, errno);
+  }
+
+  std::string header;
+  size_t cardCount = std::max<size_t>(cards.size(), 1);
+  cardCount = (cardCount + kFitsCardsWritten - 1) / kFitsCardsWritten * kFitsCardsWritten;
+  header.reserve(cardCount * kFitsCardLength);
+  for (size_t i = 0; i < cardCount; ++i)
+    WriteCardBytes(header, i < cards.size() ? std::string_view(cards[i]) : std::string_view());
+  const size_t tail = static_cast<size_t>(
+      (kFitsBlockLength - static_cast<int64_t>(data.size() % kFitsBlockLength)) % kFitsBlockLength);
+
+  // A new file beside the target, renamed onto it when complete.
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = JoinPath(FolderOf(target), ".~vt" + std::to_string(::getpid()) + "-" +
+                                          std::to_string(g_tempCounter++) + ".tmp");
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) return ErrorText(path, errno);
+
+  int err = 0;
+  bool good = WriteAll(fd, reinterpret_cast<const uint8_t*>(header.data()), header.size(), err) &&
+              WriteAll(fd, data.data(), data.size(), err);
+  if (good && tail > 0) {
+    std::vector<uint8_t> zeros(tail, 0);
+    good = WriteAll(fd, zeros.data(), zeros.size(), err);
+  }
+  if (good && exists && ::fchmod(fd, st.st_mode & 07777) != 0) {
+    good = false;
+    err = errno;
+  }
+  if (::close(fd) != 0 && good) {
+    good = false;
+    err = errno;
+  }
+  if (good && ::rename(temp.c_str(), target.c_str()) != 0) {
+    good = false;
+    err = errno;
+  }
+  if (!good) {
+    ::unlink(temp.c_str());
+    return ErrorText(path, err);
+  }
+  return {};
+}
+
+std::string WriteFitsFileData(const std::string& path) {
+  return WriteFitsFileData(path, FitsHeaderCards, FitsDataBuffer);
+}
+
+}  // namespace vt
