@@ -15,6 +15,7 @@ bool PictureBox::LoadPicture(const QString& path) {
   QImage img;
   bool ok = img.load(path, "BMP");
   image_ = ok ? img : QImage();
+  overlay_.clear();  // a new picture has no drawings
   FitToPicture();
   update();
   return ok;
@@ -22,12 +23,14 @@ bool PictureBox::LoadPicture(const QString& path) {
 
 void PictureBox::SetPicture(const QImage& image) {
   image_ = image;
+  overlay_.clear();
   FitToPicture();
   update();
 }
 
 void PictureBox::ClearPicture() {
   image_ = QImage();
+  overlay_.clear();
   FitToPicture();
   update();
 }

@@ -261,6 +261,10 @@ void frmExamine::BuildControls() {
   picMark->SetBackground(DarkGrey());
   picMark->SetAutoSize(true);
   picMark->setFocusPolicy(Qt::ClickFocus);
+  connect(picMark, &PictureBox::mousePressed, this, &frmExamine::picMark_MouseDown);
+  connect(picMark, &PictureBox::mouseMoved, this,
+          [this](QPoint pos, Qt::MouseButtons) { picMark_MouseMove(pos); });
+  connect(picMark, &PictureBox::keyPressed, this, &frmExamine::picMark_KeyDown);
 
   hsbHor = new QScrollBar(Qt::Horizontal, central);
   hsbHor->setObjectName("hsbHor");
@@ -374,8 +378,11 @@ void frmExamine::SizeCheck() {
   const int W = static_cast<int>(ImageWidth), H = static_cast<int>(ImageHeight);
   // 1.
   Picture1->resize(611, 406);
-  // 2. y counts upwards: row 0 at the bottom as in the pixel block.
-  picMark->SetScale(0, RoundHalfEven(static_cast<double>(H - 1)), RoundHalfEven(static_cast<double>(W - 1)), 0);
+  // 2. y counts upwards: row 0 at the bottom as in the pixel block. The
+  // scale puts whole user coordinates on pixel centres, so column x and row
+  // y (from the bottom) are the pixel drawn there, the last column and the
+  // bottom row included.
+  picMark->SetScale(-0.5, H - 0.5, W - 0.5, -0.5);
   // 3.
   picMark->move(0, 0);
   vsbVert->setValue(0);
@@ -434,8 +441,8 @@ void frmExamine::ClearReadouts() {
 }
 
 void frmExamine::ClearMark() {
+  // The cross stays drawn until the picture is redrawn or replaced.
   MarkActive = false;
-  picMark->ClearOverlay();
   ClearReadouts();
 }
 

@@ -130,6 +130,11 @@ class frmExamine : public QMainWindow {
 
   // --- pixel marking and the XY profile (examine_mark.cpp) ---
   void Profile();
+  void picMark_MouseDown(QPoint pos, Qt::MouseButton button);
+  void picMark_MouseMove(QPoint pos);
+  void picMark_KeyDown(int key);
+  // Tools item 2: the profile window, only while a pixel is marked.
+  void ShowProfile();
 
   // --- deconvolution toggle (examine_deconv.cpp) ---
   void ToggleDeconvolution();
