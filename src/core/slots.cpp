@@ -1,6 +1,9 @@
 #include "core/slots.h"
 
 #include "core/ModVT.h"
+#include "core/workfiles.h"
+#include "formats/working_bitmap.h"
+#include "platform/platform.h"
 
 namespace vt {
 
@@ -34,6 +37,35 @@ void LoadSlotData() {
   }
   DataMin = mn;
   DataMax = mx;
+}
+
+void CommitResult() {
+  const bool slotValid = CurrentSlot >= 0 && CurrentSlot < kSlotCount;
+  const std::string firstChar =
+      slotValid && !SlotNames[CurrentSlot].empty() ? SlotNames[CurrentSlot].substr(0, 1) : std::string();
+  // From here every failing step is skipped silently.
+  if (ResultPending) {
+    if (slotValid) {
+      if (firstChar != "~") {
+        SlotNames[CurrentSlot] = "~" + SlotNames[CurrentSlot];
+        SlotPixelType[CurrentSlot] = 1;
+      }
+      // One atomic rename onto the slot's file, only when the result exists:
+      // a failed replace leaves the slot's image as it was.
+      const std::string slotFile = SlotFilePath(CurrentSlot);
+      ReplaceFile(WorkFilePath("temp.bmp"), slotFile);
+      if (FileExists(slotFile)) ReadBitmapHeader(slotFile);
+    }
+    platform::Yield();
+    DeleteFile(WorkFilePath("hist1.bmp"));
+    DeleteFile(WorkFilePath("hist2.bmp"));
+  } else {
+    DeleteFile(WorkFilePath("hist1.bmp"));
+    DeleteFile(WorkFilePath("hist2.bmp"));
+    DeleteFile(WorkFilePath("temp.bmp"));
+  }
+  if (slotValid) CurrentImageName = SlotNames[CurrentSlot];
+  platform::Yield();
 }
 
 }  // namespace vt

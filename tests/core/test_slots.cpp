@@ -1,0 +1,158 @@
+// The slot store: independent copies per slot, the header text, loading a
+// slot's data back, and the commit of a pending result.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/ModVT.h"
+#include "core/slots.h"
+#include "core/workfiles.h"
+#include "formats/working_bitmap.h"
+#include "support/test_support.h"
+
+namespace vt {
+namespace {
+
+namespace M = ModVT;
+
+class SlotTest : public test::ModuleTest {
+ protected:
+  // A small working bitmap of w x h with every pixel = fill.
+  void WriteBitmap(const std::string& path, uint32_t w, uint32_t h, uint8_t fill) {
+    const uint32_t stride = (w + 3) / 4 * 4;
+    std::vector<uint8_t> px(stride * h, fill);
+    ASSERT_TRUE(WriteWorkingBitmap(path, DataFilePath("gr_8.bm_"), StandardFields(w, h, stride * h),
+                                   px.data(), px.size()));
+  }
+
+  // Slot 2 named m31.fts with code 2, its working bitmap, a pending result
+  // in "temp.bmp" and both histogram pictures.
+  void SetUpSlot2(const std::string& name, Integer code) {
+    M::OpenImageCount = 3;
+    M::CurrentSlot = 2;
+    M::SlotNames[2] = name;
+    M::SlotPixelType[2] = code;
+    WriteBitmap(SlotFilePath(2), 4, 2, 10);
+    WriteBitmap(WorkFilePath("temp.bmp"), 9, 3, 200);
+    test::WriteBytes(WorkFilePath("hist1.bmp"), {1});
+    test::WriteBytes(WorkFilePath("hist2.bmp"), {2});
+  }
+};
+
+TEST_F(SlotTest, CommitOfAPendingResultMarksTheSlotAndTakesTheResult) {
+  SetUpSlot2("m31.fts", 2);
+  const std::vector<uint8_t> result = test::ReadBytes(WorkFilePath("temp.bmp"));
+  M::ResultPending = true;
+  CommitResult();
+  EXPECT_EQ(M::SlotNames[2], "~m31.fts");
+  EXPECT_EQ(M::SlotPixelType[2], 1);
+  EXPECT_EQ(M::CurrentImageName, "~m31.fts");
+  EXPECT_EQ(test::ReadBytes(SlotFilePath(2)), result);
+  for (const char* gone : {"temp.bmp", "hist1.bmp", "hist2.bmp"}) EXPECT_FALSE(FileExists(WorkFilePath(gone))) << gone;
+  // The header values describe the committed image.
+  EXPECT_EQ(M::ImageWidth, 9);
+  EXPECT_EQ(M::ImageHeight, 3);
+  EXPECT_EQ(M::RowStride, 12);
+  EXPECT_EQ(M::PixelDataSize, 36);
+  EXPECT_TRUE(M::ResultPending) << "the next window clears it";
+  EXPECT_EQ(ui.yields, 2);
+  EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(SlotTest, CommitAgainKeepsAMarkedNameAndItsCode) {
+  SetUpSlot2("~m31.fts", 2);
+  M::ResultPending = true;
+  CommitResult();
+  EXPECT_EQ(M::SlotNames[2], "~m31.fts");
+  EXPECT_EQ(M::SlotPixelType[2], 2);
+  EXPECT_EQ(M::CurrentImageName, "~m31.fts");
+  EXPECT_FALSE(FileExists(WorkFilePath("temp.bmp")));
+  EXPECT_EQ(M::ImageWidth, 9);
+}
+
+TEST_F(SlotTest, CommitWithNothingPendingDropsTheScratchFiles) {
+  SetUpSlot2("m31.fts", 2);
+  const std::vector<uint8_t> slotFile = test::ReadBytes(SlotFilePath(2));
+  M::ResultPending = false;
+  CommitResult();
+  EXPECT_EQ(test::ReadBytes(SlotFilePath(2)), slotFile);
+  for (const char* gone : {"temp.bmp", "hist1.bmp", "hist2.bmp"}) EXPECT_FALSE(FileExists(WorkFilePath(gone))) << gone;
+  EXPECT_EQ(M::SlotNames[2], "m31.fts");
+  EXPECT_EQ(M::SlotPixelType[2], 2);
+  EXPECT_EQ(M::CurrentImageName, "m31.fts");
+  EXPECT_FALSE(M::ResultPending);
+}
+
+TEST_F(SlotTest, CommitWithoutAResultFileKeepsTheSlotsImage) {
+  SetUpSlot2("m31.fts", 2);
+  DeleteFile(WorkFilePath("temp.bmp"));
+  const std::vector<uint8_t> slotFile = test::ReadBytes(SlotFilePath(2));
+  M::ResultPending = true;
+  CommitResult();
+  EXPECT_EQ(test::ReadBytes(SlotFilePath(2)), slotFile);
+  EXPECT_EQ(M::ImageWidth, 4);
+  EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(SlotTest, StoreSlotOutsideTheListChangesNothing) {
+  M::FitsFileSizeText = "5760";
+  M::PixelType = 2;
+  M::ImageData.Resize(2, 2);
+  M::FitsHeaderCards = {"SIMPLE"};
+  for (int slot : {10, -1}) {
+    StoreSlot(slot);
+    for (int i = 0; i < kSlotCount; ++i) {
+      EXPECT_TRUE(M::SlotFileSizes[i].empty());
+      EXPECT_EQ(M::SlotPixelType[i], 0);
+      EXPECT_TRUE(M::SlotData[i].Empty());
+      EXPECT_TRUE(M::SlotHeaders[i].empty());
+    }
+  }
+}
+
+TEST_F(SlotTest, StoredSlotIsAnIndependentCopy) {
+  M::FitsFileSizeText = "23040";
+  M::PixelType = -4;
+  M::ImageData.Resize(3, 2);
+  const std::vector<float> values = {-1.5f, 0, 7, 100.25f, 3, -8};
+  M::ImageData.values = values;
+  M::FitsHeaderCards = {"SIMPLE  =                    T", "END"};
+  M::SlotNames[0] = "a.fts";
+  StoreSlot(0);
+  EXPECT_EQ(M::SlotFileSizes[0], "23040");
+  EXPECT_EQ(M::SlotPixelType[0], -4);
+  EXPECT_EQ(M::SlotNames[0], "a.fts");
+  for (float& v : M::ImageData.values) v *= 10;
+  M::FitsHeaderCards[0] = "changed";
+  EXPECT_EQ(M::SlotData[0].values, values);
+  EXPECT_EQ(M::SlotHeaders[0][0], "SIMPLE  =                    T");
+  M::CurrentSlot = 0;
+  LoadSlotData();
+  EXPECT_EQ(M::ImageData.values, values);
+  EXPECT_EQ(M::ImageData.width, 3);
+  EXPECT_EQ(M::DataMin, -8.0f);
+  EXPECT_EQ(M::DataMax, 100.25f);
+  // Empty data leave the scan's start values.
+  M::CurrentSlot = 1;
+  LoadSlotData();
+  EXPECT_EQ(M::DataMin, 3.4028E+38f);
+  EXPECT_EQ(M::DataMax, -3.4028E+38f);
+}
+
+TEST_F(SlotTest, HeaderTextHasOneLinePerCard) {
+  std::vector<std::string> cards;
+  std::string expect;
+  for (int i = 0; i < 10; ++i) {
+    std::string c = "CARD" + std::to_string(i);
+    c.resize(80, ' ');
+    cards.push_back(c);
+    expect += c + "\r\n";
+  }
+  M::SlotHeaders[3] = cards;
+  EXPECT_EQ(HeaderText(3), expect);
+  EXPECT_EQ(HeaderText(3).size(), 10u * 82u);
+}
+
+}  // namespace
+}  // namespace vt
