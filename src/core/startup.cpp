@@ -2,6 +2,7 @@
 
 #include "core/ModVT.h"
 #include "core/workfiles.h"
+#include "formats/fits_input.h"
 
 namespace vt {
 
@@ -21,13 +22,7 @@ void SetStartValues(const std::string& appPath) {
   DeconvRadius = 3.0f;
   DeconvMode = -1;
   for (int i = 0; i < 8; ++i) BitValue[i] = static_cast<Integer>(1 << i);
-  // The 8-character binary texts of the bytes, most significant bit first.
-  for (int i = 0; i < 256; ++i) {
-    std::string s(8, '0');
-    for (int b = 0; b < 8; ++b)
-      if (i & (1 << b)) s[7 - b] = '1';
-    ByteBits[i] = s;
-  }
+  InitByteBits();
 }
 
 namespace {

@@ -1,9 +1,139 @@
 // File > Open of the image processor.
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+
+#include "app/picture_box.h"
+#include "core/ModVT.h"
+#include "core/slots.h"
+#include "core/workfiles.h"
+#include "formats/bitmap_input.h"
+#include "formats/fits_input.h"
+#include "platform/platform.h"
 #include "processor/frmExamine.h"
 
 namespace vt {
 
-void frmExamine::OpenImageFile() { RestoreShownSlot(); }
-void frmExamine::AppendOpenedSlot(int) {}
+using namespace ModVT;
+
+namespace {
+bool IsBitmapExtension(const std::string& ext) { return ext == "bmp" || ext == "BMP"; }
+bool IsFitsExtension(const std::string& ext) {
+  return ext == "fit" || ext == "FIT" || ext == "fts" || ext == "FTS" || ext == "ftz" || ext == "FTZ";
+}
+std::string LastThree(const std::string& title) {
+  return title.size() >= 3 ? title.substr(title.size() - 3) : title;
+}
+}  // namespace
+
+void frmExamine::OpenImageFile() {
+  // 1.
+  if (OpenImageCount >= 10) {
+    platform::Message("Only 10 files may be open at once.", "FILE LIMIT");
+    RestoreShownSlot();
+    return;
+  }
+  // 2.
+  OpenFailed = false;
+  // 3. Linux filters are case-sensitive: the upper-case patterns are offered too.
+  platform::FileDialogRequest request;
+  request.title = "File to View";
+  request.filters = {{"Bitmaps (*.bmp)", {"*.bmp", "*.BMP"}},
+                     {" FITS ( *.fit )( *.fts )( *.ftz )",
+                      {"*.fit", "*.fts", "*.ftz", "*.FIT", "*.FTS", "*.FTZ"}}};
+  request.filterIndex = FileTypeIndex;
+  request.initialDir = DefaultDir;
+  request.fileMustExist = true;
+  // 5.
+  platform::FileDialogResult chosen = platform::Current().OpenFileDialog(request);
+  if (chosen.error == platform::kCancelError) {
+    RestoreShownSlot();
+    return;
+  }
+  if (chosen.error != 0) {
+    platform::SetPointer(platform::Pointer::Default);
+    platform::Message("Error Number " + std::to_string(chosen.error), "FILE OPEN ERROR");
+    RestoreShownSlot();
+    return;
+  }
+  // 6.
+  CurrentFileTitle = chosen.title;
+  DefaultDir = chosen.folder;
+  OpenFilePath = chosen.path;
+  // A reader never creates a file: a name typed into the dialog that does
+  // not exist is refused before any reader runs.
+  if (!FileExists(OpenFilePath)) {
+    platform::SetPointer(platform::Pointer::Default);
+    platform::Message("The file " + OpenFilePath + " does not exist.", "FILE OPEN ERROR");
+    RestoreShownSlot();
+    return;
+  }
+  // 7.
+  const std::string ext = LastThree(CurrentFileTitle);
+  const int n = OpenImageCount;
+  if (IsBitmapExtension(ext)) {
+    if (!CheckBitmapFormat(OpenFilePath)) {
+      RestoreShownSlot();
+      return;
+    }
+    OpenBitmap(OpenFilePath);
+    if (OpenFailed) {
+      RestoreShownSlot();
+      return;
+    }
+  } else if (IsFitsExtension(ext)) {
+    ReadFitsHeader(OpenFilePath);
+    if (!FitsHeaderValid) {
+      RestoreShownSlot();
+      return;
+    }
+    PixelBytes.assign(1, 0);
+    platform::SetPointer(platform::Pointer::Hourglass);
+    ReadFitsData(OpenFilePath);
+    if (OpenFailed) {
+      RestoreShownSlot();
+      return;
+    }
+    MakeDisplayBitmap();
+    if (OpenFailed) {
+      RestoreShownSlot();
+      return;
+    }
+    StoreSlot(n);
+  } else {
+    platform::SetPointer(platform::Pointer::Default);
+    platform::Message("File extension must be '.bmp', '.fit', '.fts' or '.ftz'.",
+                      "UNRECOGNISED FILE EXTENSION ");
+    RestoreShownSlot();
+    return;
+  }
+  AppendOpenedSlot(n);
+}
+
+void frmExamine::AppendOpenedSlot(int n) {
+  // 1. - 5.
+  ClearCheck();
+  Magnification = 1;
+  mnuFileSel[1]->setEnabled(true);
+  mnuFileSel[2]->setEnabled(true);
+  mnuFileSel[8]->setEnabled(true);
+  Picture1->SetBackground(MenuColour());
+  picMark->SetBackground(LightGrey());
+  ClearReadouts();
+  // 6. - 7. The list and SlotNames stay parallel.
+  Combo1->insertItem(n, QString::fromStdString(CurrentFileTitle));
+  SlotNames[n] = CurrentFileTitle;
+  OpenImageCount = static_cast<Integer>(n + 1);
+  // 8. - 10.
+  SuppressComboEvents = true;
+  Combo1->setCurrentIndex(n);
+  SuppressComboEvents = false;
+  ShownSlot = static_cast<Integer>(n);
+  DisplayImage(n);
+  // 11. - 12.
+  platform::SetPointer(platform::Pointer::Default);
+  picMark->setCursor(Qt::CrossCursor);
+  FileHandlerEnd();
+}
 
 }  // namespace vt
