@@ -1,5 +1,6 @@
 #include "app/picture_box.h"
 
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -12,8 +13,15 @@ PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
 }
 
 bool PictureBox::LoadPicture(const QString& path) {
+  // Qt's reader refuses pictures above its allocation limit (128 MB by
+  // default); the program's own working bitmaps go up to 32767 pixels a side
+  // and six times an image's size when magnified, so the limit is lifted for
+  // this read and then put back.
+  const int limit = QImageReader::allocationLimit();
+  QImageReader::setAllocationLimit(0);
   QImage img;
   bool ok = img.load(path, "BMP");
+  QImageReader::setAllocationLimit(limit);
   image_ = ok ? img : QImage();
   overlay_.clear();  // a new picture has no drawings
   FitToPicture();

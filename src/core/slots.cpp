@@ -2,6 +2,7 @@
 
 #include "core/ModVT.h"
 #include "core/workfiles.h"
+#include "formats/fits_output.h"
 #include "formats/working_bitmap.h"
 #include "platform/platform.h"
 
@@ -30,11 +31,8 @@ std::string HeaderText(int slot) {
 void LoadSlotData() {
   if (CurrentSlot < 0 || CurrentSlot >= kSlotCount) return;
   ImageData = SlotData[CurrentSlot];
-  Single mn = 3.4028E+38f, mx = -3.4028E+38f;
-  for (Single v : ImageData.values) {
-    if (v > mx) mx = v;
-    if (v < mn) mn = v;
-  }
+  Single mn, mx;
+  ScanDataRange(ImageData.values.data(), ImageData.values.size(), mn, mx);
   DataMin = mn;
   DataMax = mx;
 }
