@@ -1,5 +1,7 @@
 #include "core/slots.h"
 
+#include <new>
+
 #include "core/ModVT.h"
 #include "core/workfiles.h"
 #include "formats/fits_output.h"
@@ -10,12 +12,21 @@ namespace vt {
 
 using namespace ModVT;
 
-void StoreSlot(int slot) {
-  if (slot < 0 || slot >= kSlotCount) return;
-  SlotFileSizes[slot] = FitsFileSizeText;
-  SlotPixelType[slot] = PixelType;
-  SlotData[slot] = ImageData;
-  SlotHeaders[slot] = FitsHeaderCards;
+bool StoreSlot(int slot) {
+  if (slot < 0 || slot >= kSlotCount) return false;
+  // The copies are made first, so a lack of memory leaves the slot whole.
+  try {
+    SingleArray2D data = ImageData;
+    std::vector<std::string> cards = FitsHeaderCards;
+    std::string size = FitsFileSizeText;
+    SlotFileSizes[slot] = std::move(size);
+    SlotPixelType[slot] = PixelType;
+    SlotData[slot] = std::move(data);
+    SlotHeaders[slot] = std::move(cards);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
 }
 
 std::string HeaderText(int slot) {
