@@ -1,0 +1,144 @@
+#include "processor/ops/ops16.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "processor/ops/magnify.h"
+#include "processor/ops/magnify_kernel.h"
+#include "processor/ops/parallel.h"
+
+// The flat loops below are written to vectorise; let GCC do so at -O2 too.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("tree-vectorize", "vect-cost-model=dynamic")
+#endif
+
+namespace vt {
+
+using ops_detail::ParallelFor;
+using ops_detail::RowsFor;
+
+namespace {
+
+SingleArray2D Sized(Long w, Long h) {
+  SingleArray2D a;
+  a.width = std::max<Long>(w, 0);
+  a.height = std::max<Long>(h, 0);
+  a.values.resize(static_cast<size_t>(a.width) * static_cast<size_t>(a.height));
+  return a;
+}
+
+// The array's own dimensions, or 0 x 0 when they do not match its values.
+bool Consistent(const SingleArray2D& d) {
+  return d.width >= 0 && d.height >= 0 &&
+         d.values.size() == static_cast<size_t>(d.width) * static_cast<size_t>(d.height);
+}
+
+template <class Body>
+void ForRows(const SingleArray2D& d, Body&& body) {
+  ParallelFor(d.height, RowsFor(int64_t{d.width} * 4), [&](int64_t y0, int64_t y1) {
+    for (int64_t y = y0; y < y1; ++y) body(static_cast<Long>(y));
+  });
+}
+
+}  // namespace
+
+SingleArray2D Negative16(const SingleArray2D& data) {
+  if (!Consistent(data)) return {};
+  SingleArray2D out = Sized(data.width, data.height);
+  ForRows(data, [&](Long y) {
+    const Single* s = data.Row(y);
+    Single* d = out.Row(y);
+    for (Long x = 0; x < data.width; ++x) d[x] = 32767.0f - s[x];
+  });
+  return out;
+}
+
+SingleArray2D Rotate90_16(const SingleArray2D& data) {
+  if (!Consistent(data)) return {};
+  const int64_t W = data.width;
+  const int64_t H = data.height;
+  SingleArray2D out = Sized(data.height, data.width);
+  // new(y, W - 1 - x) = old(x, y): new row r = W - 1 - x, column y.
+  constexpr int64_t kTile = 32;
+  const int64_t tiles = (W + kTile - 1) / kTile;
+  const Single* s = data.values.data();
+  Single* o = out.values.data();
+  ParallelFor(tiles, 1, [&](int64_t t0, int64_t t1) {
+    for (int64_t xb = t0 * kTile; xb < std::min(W, t1 * kTile); xb += kTile) {
+      const int64_t xe = std::min(W, xb + kTile);
+      for (int64_t yb = 0; yb < H; yb += kTile) {
+        const int64_t ye = std::min(H, yb + kTile);
+        for (int64_t x = xb; x < xe; ++x) {
+          Single* row = o + (W - 1 - x) * H;
+          for (int64_t y = yb; y < ye; ++y) row[y] = s[y * W + x];
+        }
+      }
+    }
+  });
+  return out;
+}
+
+SingleArray2D Rotate180_16(const SingleArray2D& data) {
+  if (!Consistent(data)) return {};
+  SingleArray2D out = Sized(data.width, data.height);
+  const Long W = data.width;
+  const Long H = data.height;
+  ForRows(data, [&](Long y) {
+    const Single* s = data.Row(y);
+    Single* d = out.Row(H - 1 - y);
+    for (Long x = 0; x < W; ++x) d[W - 1 - x] = s[x];
+  });
+  return out;
+}
+
+SingleArray2D FlipVert16(const SingleArray2D& data) {
+  if (!Consistent(data)) return {};
+  SingleArray2D out = Sized(data.width, data.height);
+  const Long W = data.width;
+  ForRows(data, [&](Long y) {
+    const Single* s = data.Row(y);
+    Single* d = out.Row(y);
+    for (Long x = 0; x < W; ++x) d[W - 1 - x] = s[x];
+  });
+  return out;
+}
+
+SingleArray2D FlipHor16(const SingleArray2D& data) {
+  if (!Consistent(data)) return {};
+  SingleArray2D out = Sized(data.width, data.height);
+  const Long H = data.height;
+  ForRows(data, [&](Long y) {
+    std::memcpy(out.Row(H - 1 - y), data.Row(y), sizeof(Single) * static_cast<size_t>(data.width));
+  });
+  return out;
+}
+
+SingleArray2D Magnify16(const SingleArray2D& data, int m, int mode) {
+  if (m < 1) m = 1;
+  if (!Consistent(data)) return {};
+  const int64_t W = data.width;
+  const int64_t H = data.height;
+  const int64_t Wd = W * m;
+  const int64_t Hd = H * m;
+  if (Wd > INT32_MAX || Hd > INT32_MAX) return {};
+  SingleArray2D out = Sized(static_cast<Long>(Wd), static_cast<Long>(Hd));
+  if (W == 0 || H == 0 || (mode != kMagReplicate && mode != kMagInterpolate)) return out;
+  const Single* s = data.values.data();
+  Single* o = out.values.data();
+  // The 8-bit block counts rows from the bottom of the picture; walking the
+  // FITS rows the same way puts every value where the 8-bit picture has it.
+  auto srcRow = [s, W, H](int64_t k) { return s + (H - 1 - k) * W; };
+  auto outRow = [o, Wd, Hd](int64_t y) { return o + (Hd - 1 - y) * Wd; };
+  ops_detail::DispatchFactor(m, [&](auto M) {
+    if (mode == kMagReplicate) {
+      ops_detail::Replicate<M.value, Single>(W, H, m, srcRow, outRow);
+    } else {
+      ops_detail::Interpolate<M.value, Single>(W, H, m, srcRow, outRow,
+                                               ops_detail::StoreNonNegative);
+    }
+  });
+  return out;
+}
+
+}  // namespace vt

@@ -1,0 +1,32 @@
+// The full-depth (single-precision) forms of the image processor's
+// negative, rotations, flips and enlargement, used when a 16-bit FITS file
+// repeats on the data what the window shows. Rows are FITS rows: row 0 is
+// the top row of the picture.
+#pragma once
+#include "core/ModVT.h"  // SingleArray2D
+
+namespace vt {
+
+// Every value v becomes 32767 - v (the normalised data run 0..32767).
+SingleArray2D Negative16(const SingleArray2D& data);
+// Quarter turn counter-clockwise: H columns, W rows, new(y, W-1-x) = old(x, y).
+SingleArray2D Rotate90_16(const SingleArray2D& data);
+// Half turn: new(W-1-x, H-1-y) = old(x, y).
+SingleArray2D Rotate180_16(const SingleArray2D& data);
+// Left and right change places: new(W-1-x, y) = old(x, y).
+SingleArray2D FlipVert16(const SingleArray2D& data);
+// Top and bottom change places: new(x, H-1-y) = old(x, y).
+SingleArray2D FlipHor16(const SingleArray2D& data);
+
+// Enlargement by factor m (below 1 counts as 1) of a W x H array to m W x m H,
+// with the 8-bit enlargement's placement and arithmetic, so that every source
+// value lands where the shown 8-bit picture has it: repeating gives m x m
+// squares; interpolating places the source values on the bottom-left pixel of
+// their m x m square as seen on the screen (the enlarged FITS row m y + m - 1),
+// interpolates along the rows and then from the bottom row upwards in single
+// precision without rounding or upper limit, repeats the last source column
+// to the right and the top source row upwards, and raises every value below 0
+// to 0. Any other mode gives zeros.
+SingleArray2D Magnify16(const SingleArray2D& data, int m, int mode);
+
+}  // namespace vt

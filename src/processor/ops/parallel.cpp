@@ -1,0 +1,133 @@
+#include "processor/ops/parallel.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace vt::ops_detail {
+
+namespace {
+
+inline void CpuRelax() {
+#if defined(__SSE2__)
+  _mm_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
+
+// A fixed set of worker threads. Between batches they spin for a moment
+// (operations often come in runs) and then sleep until the next batch. One
+// batch runs at a time; workers and the caller take task numbers from a
+// shared counter, and the caller returns only when every task is finished
+// and no worker still looks at the batch.
+class Pool {
+ public:
+  Pool() {
+    unsigned hw = std::thread::hardware_concurrency();
+    int n = static_cast<int>(std::clamp<unsigned>(hw == 0 ? 1 : hw, 1, 16));
+    for (int i = 1; i < n; ++i) workers_.emplace_back([this] { Work(); });
+  }
+  ~Pool() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      stop_ = true;
+      generation_.fetch_add(1);
+    }
+    wake_.notify_all();
+    for (std::thread& t : workers_) t.join();
+  }
+
+  int Size() const { return static_cast<int>(workers_.size()) + 1; }
+
+  void Run(int64_t count, const std::function<void(int64_t)>& task) {
+    std::unique_lock<std::mutex> busy(batch_, std::try_to_lock);
+    if (!busy.owns_lock() || workers_.empty()) {
+      for (int64_t i = 0; i < count; ++i) task(i);
+      return;
+    }
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      task_ = &task;
+      count_ = count;
+      next_.store(0);
+      unfinished_.store(count);
+      generation_.fetch_add(1);
+    }
+    wake_.notify_all();
+    Drain(task, count);
+    while (unfinished_.load() != 0) CpuRelax();
+    // Close the batch to late workers, then wait for those inside to leave
+    // (they find no task left), so none keeps the task past this call.
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      task_ = nullptr;
+    }
+    while (inside_.load() != 0) CpuRelax();
+  }
+
+ private:
+  void Drain(const std::function<void(int64_t)>& task, int64_t count) {
+    for (int64_t i = next_.fetch_add(1); i < count; i = next_.fetch_add(1)) {
+      task(i);
+      unfinished_.fetch_sub(1);
+    }
+  }
+
+  void Work() {
+    uint64_t seen = 0;
+    for (;;) {
+      // Spin for up to about 200 microseconds, then sleep.
+      auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+      while (generation_.load() == seen && std::chrono::steady_clock::now() < until) {
+        for (int i = 0; i < 64; ++i) CpuRelax();
+      }
+      const std::function<void(int64_t)>* task;
+      int64_t count;
+      {
+        std::unique_lock<std::mutex> lock(m_);
+        wake_.wait(lock, [&] { return generation_.load() != seen; });
+        seen = generation_.load();
+        if (stop_) return;
+        task = task_;
+        count = count_;
+        if (!task) continue;
+        inside_.fetch_add(1);  // under the lock, so the batch cannot end unseen
+      }
+      Drain(*task, count);
+      inside_.fetch_sub(1);
+    }
+  }
+
+  std::vector<std::thread> workers_;
+  std::mutex batch_;  // held by the caller of the batch that runs
+  std::mutex m_;      // guards task_, count_, stop_ and the start of a batch
+  std::condition_variable wake_;
+  const std::function<void(int64_t)>* task_ = nullptr;
+  int64_t count_ = 0;
+  std::atomic<uint64_t> generation_{0};
+  std::atomic<int64_t> next_{0};
+  std::atomic<int64_t> unfinished_{0};
+  std::atomic<int> inside_{0};
+  bool stop_ = false;
+};
+
+Pool& ThePool() {
+  static Pool pool;
+  return pool;
+}
+
+}  // namespace
+
+int WorkerCount() { return ThePool().Size(); }
+
+void RunTasks(int64_t count, const std::function<void(int64_t)>& task) { ThePool().Run(count, task); }
+
+}  // namespace vt::ops_detail
