@@ -129,10 +129,7 @@ void frmExamine::CommitEdits() {
     }
   } else if (Magnification > 1) {
     // 3.
-    if (FileExists(WorkFilePath("expand.bmp"))) {
-      CommitMagnified();
-      if (!marked) SlotNames[s] = "~" + SlotNames[s];
-    }
+    if (CommitMagnified() && !marked) SlotNames[s] = "~" + SlotNames[s];
   }
   // 4. Nothing on show: nothing changes.
 }

@@ -216,15 +216,18 @@ TEST_F(ExamineClose, CommitMarksTheNameOnceAndOnlyWhenThereIsSomethingToCommit) 
     bool dummy, expand;
     const char* after;
     bool fileReplaced;
+    int typeAfter;
   } cases[] = {
-      {"first.bmp", true, 1, true, false, "~first.bmp", true},
-      {"~first.bmp", true, 1, true, false, "~first.bmp", true},
-      {"first.bmp", false, 3, false, true, "~first.bmp", false},
-      {"~first.bmp", false, 3, false, true, "~first.bmp", false},
-      {"first.bmp", false, 1, true, true, "first.bmp", false},
+      {"first.bmp", true, 1, true, false, "~first.bmp", true, 1},
+      // A name marked before keeps its type under an effect commit.
+      {"~first.bmp", true, 1, true, false, "~first.bmp", true, 2},
+      // The magnification commit always makes the slot an 8-bit image.
+      {"first.bmp", false, 3, false, true, "~first.bmp", true, 1},
+      {"~first.bmp", false, 3, false, true, "~first.bmp", true, 1},
+      {"first.bmp", false, 1, true, true, "first.bmp", false, 2},
       // Working files removed from outside: the slot stays as it was.
-      {"first.bmp", true, 1, false, false, "first.bmp", false},
-      {"first.bmp", false, 2, false, false, "first.bmp", false},
+      {"first.bmp", true, 1, false, false, "first.bmp", false, 2},
+      {"first.bmp", false, 2, false, false, "first.bmp", false, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.name << " effect " << c.effect << " mag " << c.magnification);
@@ -240,10 +243,9 @@ TEST_F(ExamineClose, CommitMarksTheNameOnceAndOnlyWhenThereIsSomethingToCommit) 
     w->CommitEdits();
     EXPECT_EQ(ModVT::SlotNames[0], c.after);
     EXPECT_EQ(test::ReadBytes(SlotFilePath(0)) != original, c.fileReplaced);
+    EXPECT_EQ(ModVT::SlotPixelType[0], c.typeAfter);
     if (c.fileReplaced) {
-      EXPECT_FALSE(FileExists(Work("dummy.bmp")));
-      // A name marked before keeps its type; a newly marked effect is 8 bits.
-      EXPECT_EQ(ModVT::SlotPixelType[0], c.name[0] == '~' ? 2 : 1);
+      EXPECT_FALSE(FileExists(Work(c.effect ? "dummy.bmp" : "expand.bmp")));
     }
   }
 }
