@@ -1,9 +1,108 @@
 // Magnification steps of the image processor.
+//
+// Each step rebuilds the enlargement from the slot's working bitmap (the
+// image as committed, without any toggled effect) and shows it from
+// "expand.bmp"; from then on the pixel block and its header values are the
+// enlargement's. A step is refused before anything changes, so what is shown
+// and what the header values and the pixel block describe always agree.
+#include <QLineEdit>
+
+#include "app/picture_box.h"
+#include "core/ModVT.h"
+#include "core/workfiles.h"
+#include "formats/effect_files.h"
+#include "formats/working_bitmap.h"
+#include "platform/platform.h"
+#include "processor/examine_workfile.h"
 #include "processor/frmExamine.h"
+#include "processor/ops/magnify.h"
 
 namespace vt {
 
-void frmExamine::ReSizeImage() {}
-void frmExamine::CommitMagnified() {}
+using namespace ModVT;
+
+namespace {
+std::string ExpandPath() { return WorkFilePath("expand.bmp"); }
+QString Whole(Single v) { return QString::number(static_cast<long long>(v)); }
+}  // namespace
+
+bool frmExamine::EnlargementAllowed(Single factor) {
+  const examine_detail::WorkingBitmapPeek slot =
+      examine_detail::PeekWorkingBitmap(SlotFilePath(CurrentSlot));
+  if (!slot.readable) {
+    platform::SetPointer(platform::Pointer::Default);
+    platform::Message("The working image of this slot could not be read. The magnification is "
+                      "not changed.",
+                      "FILE OPEN ERROR");
+    return false;
+  }
+  if (!EnlargementFits(slot.width, slot.height, static_cast<double>(factor))) {
+    platform::SetPointer(platform::Pointer::Default);
+    platform::Message("The enlarged image must be less than 10 MB.", "MAXIMUM SIZE LIMIT");
+    return false;
+  }
+  return true;
+}
+
+void frmExamine::ReSizeImage() {
+  // 1.
+  platform::SetPointer(platform::Pointer::Hourglass);
+  // 2. - 3. Refused before the header values change, so they keep
+  // describing the picture on show.
+  if (!EnlargementAllowed(Magnification)) {
+    Magnification -= 1;
+    return;
+  }
+  const std::string slot = SlotFilePath(CurrentSlot);
+  const std::string expand = ExpandPath();
+  ReadBitmapHeader(slot);
+  // 4.
+  ReadWorkingPixels(slot);
+  // 6. - 7.
+  DeleteFile(expand);
+  PixelBlock big = ::vt::ReSizeImage(BlockFromState(), static_cast<int>(Magnification), MagMode);
+  // 8. - 10. An enlargement that cannot be written or shown is reported and
+  // the slot is shown 1:1 again, rather than leaving a view that its header
+  // values and pixel block do not describe.
+  TemplateStatus status = TemplateStatus::Ok;
+  bool written = WriteNewWorkingBitmap(expand, big, &status);
+  bool shown = written && ReadBitmapHeader(expand) &&
+               picMark->LoadPicture(QString::fromStdString(expand));
+  if (!shown) {
+    DeleteFile(expand);
+    Magnification = 1;
+    ShowSlotFile();
+    platform::SetPointer(platform::Pointer::Default);
+    if (status != TemplateStatus::Ok)
+      platform::Message("The bitmap template \"gr_8.bm_\" beside the program is missing or "
+                        "damaged. The image is shown without magnification.",
+                        "FILE OPEN ERROR");
+    else
+      platform::Message("The enlarged image \"expand.bmp\" could not be " +
+                            std::string(written ? "read back for display" : "written") +
+                            ". The image is shown without magnification.",
+                        written ? "FILE OPEN ERROR" : "DATA SAVE ERROR");
+    return;
+  }
+  SizeCheck();
+  // 11.
+  WorkBytes = std::move(big.bytes);
+  PixelBytes = WorkBytes;
+  // 12.
+  txbWidth->setText(Whole(ImageWidth));
+  txbHeight->setText(Whole(ImageHeight));
+  platform::SetPointer(platform::Pointer::Default);
+}
+
+bool frmExamine::CommitMagnified() {
+  // One atomic rename onto the slot's file, and only when the enlargement is
+  // there: a missing "expand.bmp" never costs the slot its image.
+  const std::string expand = ExpandPath();
+  const std::string slot = SlotFilePath(CurrentSlot);
+  if (!FileExists(expand) || !ReplaceFile(expand, slot)) return false;
+  ReadBitmapHeader(slot);
+  SlotPixelType[CurrentSlot] = 1;
+  return true;
+}
 
 }  // namespace vt

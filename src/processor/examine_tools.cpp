@@ -1,17 +1,330 @@
 // The Tools menu and the toggled effects of the image processor.
+//
+// A toggled effect shows a processed copy of the current slot's working
+// bitmap, the effect file "dummy.bmp"; the slot's own file is only ever
+// read here. Every effect starts again from the slot file, so effects never
+// stack. Which effect is on is held in one place, ActiveEffect; the check
+// marks, the toolbar buttons and EffectActive follow it.
+#include <QAction>
+#include <QLineEdit>
+#include <QToolButton>
+
+#include "app/picture_box.h"
+#include "core/ModVT.h"
+#include "core/workfiles.h"
+#include "formats/effect_files.h"
+#include "formats/working_bitmap.h"
+#include "platform/platform.h"
+#include "processor/examine_workfile.h"
 #include "processor/frmExamine.h"
+#include "processor/ops/effects.h"
+#include "processor/ops/geometry.h"
 
 namespace vt {
 
-void frmExamine::mnuToolSel_Click(int index) { (void)index; }
-void frmExamine::CopyToDummy(const std::string&) {}
-void frmExamine::Raster() {}
-void frmExamine::Edge() {}
-void frmExamine::Negative() {}
-void frmExamine::PseudoColor() {}
-void frmExamine::Rotate90() {}
-void frmExamine::Rotate180() {}
-void frmExamine::FlipVert() {}
-void frmExamine::FlipHor() {}
+using namespace ModVT;
+using Effect = frmExamine::ToolEffect;
+
+namespace {
+
+constexpr const char* kOpenError = "FILE OPEN ERROR";
+constexpr const char* kSaveError = "DATA SAVE ERROR";
+constexpr const char* kSlotUnreadable =
+    "The working image of this slot could not be read. The effect is not shown.";
+constexpr const char* kEffectNotWritten =
+    "The effect image \"dummy.bmp\" could not be written. The effect is not shown.";
+constexpr const char* kEffectNotShown =
+    "The effect image \"dummy.bmp\" could not be read back for display. The effect is not shown.";
+
+std::string TemplateProblem(const std::string& name) {
+  return "The bitmap template \"" + name +
+         "\" beside the program is missing or damaged. The effect is not shown.";
+}
+
+// The toggles: Tools item, effect, toolbar key.
+struct ToggleRow {
+  int item;
+  Effect effect;
+  const char* key;
+};
+const ToggleRow kToggles[] = {
+    {4, Effect::Raster, "raster"},        {5, Effect::Edge, "edge"},
+    {6, Effect::Negative, "negative"},    {7, Effect::PseudoColor, "pcolor"},
+    {8, Effect::Deconvolution, "deconv"}, {13, Effect::Rotate90, "halfpi"},
+    {14, Effect::Rotate180, "pi"},        {15, Effect::FlipVert, "vert"},
+    {16, Effect::FlipHor, "hor"}};
+
+std::string EffectPath() { return WorkFilePath("dummy.bmp"); }
+// The slot file's name in the working folder, as CopyToDummy takes it.
+std::string SlotName() { return std::to_string(CurrentSlot) + "temp.bmp"; }
+
+QString Whole(Single v) { return QString::number(static_cast<long long>(v)); }
+
+// Why copying the slot file to the effect file failed.
+void CopyFailed(frmExamine& w) {
+  if (!examine_detail::PeekWorkingBitmap(SlotFilePath(CurrentSlot)).readable)
+    w.EffectFailed(kSlotUnreadable, kOpenError);
+  else
+    w.EffectFailed(kEffectNotWritten, kSaveError);
+}
+
+void WriteFailed(frmExamine& w, TemplateStatus status, const std::string& templateName) {
+  if (status != TemplateStatus::Ok)
+    w.EffectFailed(TemplateProblem(templateName), kOpenError);
+  else
+    w.EffectFailed(kEffectNotWritten, kSaveError);
+}
+
+// The slot's header values and pixel block, read from the slot file.
+bool ReadSlotBlock() {
+  const std::string slot = SlotFilePath(CurrentSlot);
+  bool ok = ReadBitmapHeader(slot);
+  ok = ReadWorkingPixels(slot) && ok;
+  return ok;
+}
+
+// The effect file into the picture and the view fitted to it.
+bool ShowEffectFile(frmExamine& w) {
+  if (!w.picMark->LoadPicture(QString::fromStdString(EffectPath()))) {
+    w.EffectFailed(kEffectNotShown, kOpenError);
+    return false;
+  }
+  w.SizeCheck();
+  return true;
+}
+
+// Switched off: the effect file goes, the slot file comes back on show.
+// Each step that fails is skipped.
+void SwitchOff(frmExamine& w) {
+  DeleteFile(EffectPath());
+  w.ShowSlotFile();
+}
+
+// Raster, edge detection, negative, half turn and flips: the effect file is
+// a copy of the slot file, and the operation's block is written over its
+// pixels.
+template <typename Op>
+void ComputeOverCopy(frmExamine& w, Op op) {
+  if (!w.CopyToDummy(SlotName())) return CopyFailed(w);
+  w.WorkBytes = op(BlockFromState()).bytes;
+  PixelBytes = w.WorkBytes;
+  if (!WriteEffectBlock()) return w.EffectFailed(kEffectNotWritten, kSaveError);
+  ShowEffectFile(w);
+}
+
+}  // namespace
+
+frmExamine::ToolEffect frmExamine::EffectOfToolItem(int index) {
+  for (const ToggleRow& t : kToggles)
+    if (t.item == index) return t.effect;
+  return ToolEffect::None;
+}
+
+void frmExamine::SetActiveEffect(ToolEffect e) {
+  ActiveEffect = e;
+  EffectActive = e != ToolEffect::None;
+  MirrorActiveEffect();
+}
+
+void frmExamine::MirrorActiveEffect() {
+  for (const ToggleRow& t : kToggles) {
+    const bool on = ActiveEffect == t.effect;
+    if (static_cast<size_t>(t.item) < mnuToolSel.size() && mnuToolSel[t.item])
+      mnuToolSel[t.item]->setChecked(on);
+    if (QToolButton* b = ButtonByKey(t.key)) {
+      // The deconvolution's is a plain button whose pressed look is set here.
+      if (b->isCheckable())
+        b->setChecked(on);
+      else
+        b->setDown(on);
+    }
+  }
+}
+
+void frmExamine::mnuToolSel_Click(int index) {
+  // A checkable item or toolbar button has already flipped itself; until
+  // the handler below decides, they show the model again.
+  MirrorActiveEffect();
+  // 1. Without images only the Preferences item works.
+  if (index <= 21 && OpenImageCount <= 0) return;
+  // 2. The window's position, in twips, for the dialogs and windows below.
+  WindowLeft = static_cast<Single>(pos().x() * 15);
+  WindowTop = static_cast<Single>(pos().y() * 15);
+  // 3.
+  switch (index) {
+    case 0:
+      ShowImageInformation();
+      return;
+    case 1:
+      ShowHistogram();
+      return;
+    case 2:
+      ShowProfile();  // only while a pixel is marked
+      return;
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 13:
+    case 14:
+    case 15:
+    case 16:
+      ToggleEffect(index);
+      return;
+    case 8:
+      ToggleDeconvolution();
+      return;
+    case 10:
+      // A step that would be refused changes nothing: the effect and the
+      // mark on show stay as they are.
+      if (Magnification > 5 || !EnlargementAllowed(Magnification + 1)) return;
+      ClearCheck();
+      ClearMark();
+      Magnification += 1;
+      ReSizeImage();
+      return;
+    case 11:
+      if (Magnification == 1 || !EnlargementAllowed(Magnification - 1)) return;
+      ClearCheck();
+      ClearMark();
+      Magnification -= 1;
+      ReSizeImage();
+      return;
+    case 18:
+    case 19:
+    case 20:
+      SwitchWindow(1, index);
+      return;
+    case 22:
+      ShowPreferences();
+      return;
+    default:
+      return;
+  }
+}
+
+void frmExamine::ToggleEffect(int index) {
+  const ToolEffect t = EffectOfToolItem(index);
+  if (t == ToolEffect::None || t == ToolEffect::Deconvolution) return;
+  const bool pixelEffect = index >= 4 && index <= 7;
+  // 1. Effects are shown 1:1.
+  Magnification = 1;
+  // 2. The pixel effects clear the mark; the rotations and flips keep it
+  // and set the pointer themselves.
+  if (pixelEffect) {
+    ClearMark();
+    platform::SetPointer(platform::Pointer::Hourglass);
+  }
+  // 3. - 4.
+  const bool switchingOff = ActiveEffect == t;
+  if (!switchingOff) ClearCheck();
+  SetActiveEffect(switchingOff ? ToolEffect::None : t);
+  switch (t) {
+    case ToolEffect::Raster: Raster(); break;
+    case ToolEffect::Edge: Edge(); break;
+    case ToolEffect::Negative: Negative(); break;
+    case ToolEffect::PseudoColor: PseudoColor(); break;
+    case ToolEffect::Rotate90: Rotate90(); break;
+    case ToolEffect::Rotate180: Rotate180(); break;
+    case ToolEffect::FlipVert: FlipVert(); break;
+    case ToolEffect::FlipHor: FlipHor(); break;
+    default: break;
+  }
+  // 5. The size of the image now on show.
+  txbWidth->setText(Whole(ImageWidth));
+  txbHeight->setText(Whole(ImageHeight));
+  // 6.
+  if (pixelEffect) platform::SetPointer(platform::Pointer::Default);
+}
+
+bool frmExamine::CopyToDummy(const std::string& name) {
+  // Each step runs even when the one before failed.
+  const std::string dummy = EffectPath();
+  bool ok = DeleteFile(dummy);
+  ok = CopyFile(WorkFilePath(name), dummy) && ok;
+  ok = ReadBitmapHeader(dummy) && ok;
+  ok = ReadWorkingPixels(dummy) && ok;
+  return ok;
+}
+
+void frmExamine::ShowSlotFile() {
+  const std::string slot = SlotFilePath(CurrentSlot);
+  ReadSlotBlock();
+  picMark->LoadPicture(QString::fromStdString(slot));
+  SizeCheck();
+  txbWidth->setText(Whole(ImageWidth));
+  txbHeight->setText(Whole(ImageHeight));
+}
+
+void frmExamine::EffectFailed(const std::string& text, const std::string& caption) {
+  // Nothing half-made stays behind: no effect checked, no effect file a save
+  // or a window switch could take, and the slot on show again.
+  DeleteFile(EffectPath());
+  ClearCheck();
+  ShowSlotFile();
+  platform::SetPointer(platform::Pointer::Default);
+  platform::Message(text, caption);
+}
+
+void frmExamine::Raster() {
+  if (ActiveEffect != ToolEffect::Raster) return SwitchOff(*this);
+  // Cycles outside 0..128 are limited by the operation itself.
+  ComputeOverCopy(*this, [](const PixelBlock& b) { return ::vt::Raster(b, RasterCycles); });
+}
+
+void frmExamine::Edge() {
+  if (ActiveEffect != ToolEffect::Edge) return SwitchOff(*this);
+  ComputeOverCopy(*this, [](const PixelBlock& b) { return ::vt::Edge(b); });
+}
+
+void frmExamine::Negative() {
+  if (ActiveEffect != ToolEffect::Negative) return SwitchOff(*this);
+  ComputeOverCopy(*this, [](const PixelBlock& b) { return ::vt::Negative(b); });
+}
+
+void frmExamine::PseudoColor() {
+  if (ActiveEffect != ToolEffect::PseudoColor) return SwitchOff(*this);
+  // The grey values stay the slot's; only the palette changes.
+  if (!ReadSlotBlock()) return EffectFailed(kSlotUnreadable, kOpenError);
+  TemplateStatus status = TemplateStatus::Ok;
+  if (!WritePseudoColorFile(EffectPath(), BlockFromState(), PseudoColorScheme, &status))
+    return WriteFailed(*this, status, PseudoColorTemplateName(PseudoColorScheme));
+  ShowEffectFile(*this);
+}
+
+void frmExamine::Rotate90() {
+  platform::PointerScope hourglass(platform::Pointer::Hourglass);
+  if (ActiveEffect != ToolEffect::Rotate90) return SwitchOff(*this);
+  if (!ReadSlotBlock()) return EffectFailed(kSlotUnreadable, kOpenError);
+  PixelBlock turned = ::vt::Rotate90(BlockFromState());
+  WorkBytes = turned.bytes;
+  // The effect file is a new working bitmap of the turned size.
+  TemplateStatus status = TemplateStatus::Ok;
+  if (!WriteNewWorkingBitmap(EffectPath(), turned, &status))
+    return WriteFailed(*this, status, "gr_8.bm_");
+  // Every header value becomes the turned image's.
+  SetStateFromBlock(std::move(turned));
+  if (!ShowEffectFile(*this)) return;
+  txbWidth->setText(Whole(ImageWidth));
+  txbHeight->setText(Whole(ImageHeight));
+}
+
+void frmExamine::Rotate180() {
+  platform::PointerScope hourglass(platform::Pointer::Hourglass);
+  if (ActiveEffect != ToolEffect::Rotate180) return SwitchOff(*this);
+  ComputeOverCopy(*this, [](const PixelBlock& b) { return ::vt::Rotate180(b); });
+}
+
+void frmExamine::FlipVert() {
+  platform::PointerScope hourglass(platform::Pointer::Hourglass);
+  if (ActiveEffect != ToolEffect::FlipVert) return SwitchOff(*this);
+  ComputeOverCopy(*this, [](const PixelBlock& b) { return ::vt::FlipVert(b); });
+}
+
+void frmExamine::FlipHor() {
+  platform::PointerScope hourglass(platform::Pointer::Hourglass);
+  if (ActiveEffect != ToolEffect::FlipHor) return SwitchOff(*this);
+  ComputeOverCopy(*this, [](const PixelBlock& b) { return ::vt::FlipHor(b); });
+}
 
 }  // namespace vt

@@ -427,11 +427,10 @@ void frmExamine::SelectComboIndex(int index) {
 }
 
 void frmExamine::ClearCheck() {
-  for (int i : {4, 5, 6, 7, 8, 13, 14, 15, 16}) mnuToolSel[i]->setChecked(false);
-  for (const char* key : {"raster", "edge", "negative", "pcolor", "halfpi", "pi", "vert", "hor"})
-    if (QToolButton* b = ButtonByKey(key)) b->setChecked(false);
-  if (QToolButton* b = ButtonByKey("deconv")) b->setDown(false);
-  EffectActive = false;
+  // Every toggle off: the model, and with it the check marks of Tools items
+  // 4 to 8 and 13 to 16, their toolbar buttons and EffectActive. The effect
+  // file is left for the next effect to replace.
+  SetActiveEffect(ToolEffect::None);
 }
 
 void frmExamine::ClearReadouts() {
@@ -476,9 +475,8 @@ void frmExamine::mnuFileSel_Click(int index) {
     case 8:
       PrintImage();
       return;
-    case 10:  // E&xit
-      KeepWorkFiles = false;
-      close();
+    case 10:
+      ExitProgram();
       return;
     default:
       break;

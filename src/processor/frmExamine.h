@@ -108,13 +108,53 @@ class frmExamine : public QMainWindow {
 
   // --- File > Close, Print, the window switch (examine_close.cpp) ---
   void CloseImage();
+  // Removes slot CurrentSlot from the list and the open-image list.
+  void ImageCloser();
   void PrintImage();
-  // Switches to another main window: File items 4 to 6, Tools items 18 to 20.
+  // Switches to another main window: menu 0 (File) items 4 to 6, menu 1
+  // (Tools) items 18 to 20. A target window that is not registered
+  // (app/window_registry.h) makes the item do nothing.
   void SwitchWindow(int menu, int item);
+  // The toggled effect or the magnification on show becomes the slot's image.
   void CommitEdits();
+  // File > Exit: the slots' working files go and the program ends.
+  void ExitProgram();
 
   // --- Tools menu, toggled effects (examine_tools.cpp) ---
-  void CopyToDummy(const std::string& name);
+  // The toggled effect on show: the one model of the toggles. The check
+  // marks of the Tools items, the pressed state of their toolbar buttons
+  // and EffectActive are only mirrors of it, set by SetActiveEffect.
+  enum class ToolEffect {
+    None,
+    Raster,
+    Edge,
+    Negative,
+    PseudoColor,
+    Deconvolution,
+    Rotate90,
+    Rotate180,
+    FlipVert,
+    FlipHor
+  };
+  ToolEffect ActiveEffect = ToolEffect::None;
+  // Makes e the active effect and mirrors it into the check marks, the
+  // toolbar buttons and EffectActive (True unless e is None).
+  void SetActiveEffect(ToolEffect e);
+  // Sets the check marks and buttons from ActiveEffect again (a checkable
+  // item or button flips itself when clicked; the model decides).
+  void MirrorActiveEffect();
+  // The toggle of a Tools item (4 to 7, 13 to 16) and its routine.
+  static ToolEffect EffectOfToolItem(int index);
+  void ToggleEffect(int index);
+  // Starts the effect file "dummy.bmp" from the working file name and reads
+  // its header and pixel block; false when a step failed.
+  bool CopyToDummy(const std::string& name);
+  // The slot file back on show: its header values, its pixel block, the
+  // picture and the view (the path of an effect switched off).
+  void ShowSlotFile();
+  // An effect that could not be switched on: the message, no effect checked,
+  // the effect file removed and the slot shown again.
+  void EffectFailed(const std::string& text, const std::string& caption);
   void Raster();
   void Edge();
   void Negative();
@@ -126,7 +166,14 @@ class frmExamine : public QMainWindow {
 
   // --- magnification (examine_magnify.cpp) ---
   void ReSizeImage();
-  void CommitMagnified();
+  // Makes "expand.bmp" the slot's working bitmap in one atomic replace, only
+  // when it exists; false when nothing was committed (the slot's file is
+  // then as it was).
+  bool CommitMagnified();
+  // Whether the current slot can be shown enlarged by factor: its working
+  // bitmap is readable and the enlargement has at most 10,000,000 pixels.
+  // Reports a refusal; leaves the shared header values as they are.
+  bool EnlargementAllowed(Single factor);
 
   // --- pixel marking and the XY profile (examine_mark.cpp) ---
   void Profile();

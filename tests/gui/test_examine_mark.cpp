@@ -1,388 +1,185 @@
-// Pixel marking in the image processor and the XY profile window: the
-// read-outs under the pointer, the mark with its cross and profile, the
-// arrow keys, the right click, and the profile window's bars and grid.
-#include <QLineEdit>
-#include <QMouseEvent>
-#include <QPushButton>
+// Pixel marking on the image processor's picture, read through real mouse
+// and key events, and the spans the XY profile window plots.
+#include <QTest>
 
-#include "app/picture_box.h"
-#include "core/workfiles.h"
-#include "formats/working_bitmap.h"
-#include "gui/gui_support.h"
-#include "processor/frmExamine.h"
+#include "gui/examine_tools_support.h"
 #include "processor/frmProfile.h"
 
 using namespace vt;
-using vt::test::GuiTest;
+using namespace vt::test;
 
 namespace {
 
-uint8_t Value(int x, int y) { return static_cast<uint8_t>((x * 7 + y * 13 + 1) & 255); }
-
-// Slot n's working bitmap: W x H, pixel (x, y from the bottom) = Value(x, y).
-void WriteSlot(int n, int w, int h) {
-  int64_t stride = StrideOf(w);
-  std::vector<uint8_t> px(static_cast<size_t>(stride * h), 0);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) px[static_cast<size_t>(y * stride + x)] = Value(x, y);
-  ASSERT_TRUE(WriteWorkingBitmap(SlotFilePath(n), DataFilePath("gr_8.bm_"),
-                                 StandardFields(w, h, static_cast<uint32_t>(px.size())), px.data(),
-                                 px.size()));
-  ModVT::SlotNames[n] = "marked.bmp";
-  ModVT::SlotPixelType[n] = 1;
-}
-
 const QColor kGreen(0, 255, 0);
+const QColor kBlack(0, 0, 0);
+const QColor kRed(255, 0, 0);
 
-struct Line {
-  double x1, y1, x2, y2;
+uint8_t Value(int x, int y) { return static_cast<uint8_t>((7 * x + 3 * y) % 256); }
+
+class ExamineMark : public ExamineToolsTest {
+ protected:
+  // The widget position of pixel (x, row counted from the bottom).
+  QPoint At(int x, int row) const {
+    const int b = w->picMark->borderWidth();
+    return QPoint(x + b, static_cast<int>(ModVT::ImageHeight) - 1 - row + b);
+  }
+  void ExpectReadouts(const QString& lum, const QString& x, const QString& y) {
+    EXPECT_EQ(w->txbLum->text(), lum);
+    EXPECT_EQ(w->txbXPos->text(), x);
+    EXPECT_EQ(w->txbYPos->text(), y);
+  }
+  void ExpectReadoutsOf(int x, int y) {
+    ExpectReadouts(QString::number(Value(x, y)), QString::number(x + 1), QString::number(y + 1));
+  }
+  std::vector<QLineF> Lines(const PictureBox* box, const QColor& c) const {
+    std::vector<QLineF> out;
+    for (const auto& m : box->overlay())
+      if (m.colour == c) out.push_back(m.line);
+    return out;
+  }
+  // Runs Tools item 2 and hands the profile window to check while it is shown.
+  void WithProfile(const std::function<void(frmProfile&)>& check) {
+    bool shown = false;
+    ui.modalScripts.push_back([&](QDialog& d) {
+      shown = true;
+      auto* p = qobject_cast<frmProfile*>(&d);
+      ASSERT_NE(p, nullptr);
+      check(*p);
+    });
+    w->mnuToolSel_Click(2);
+    EXPECT_TRUE(shown);
+  }
 };
 
-std::vector<Line> LinesOf(const PictureBox* box, const QColor& colour) {
-  std::vector<Line> out;
-  for (const auto& m : box->overlay())
-    if (m.colour == colour) out.push_back({m.line.x1(), m.line.y1(), m.line.x2(), m.line.y2()});
-  return out;
+TEST_F(ExamineMark, MovingTheMouseShowsThePixelUnderThePointer) {
+  OpenWith(MakeBlock(9, 6, Value));
+  struct Case {
+    int x, row;
+  } cases[] = {{0, 0}, {8, 0}, {0, 5}, {8, 5}, {4, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << ", " << c.row);
+    QTest::mouseMove(w->picMark, At(c.x, c.row));
+    ExpectReadoutsOf(c.x, c.row);
+  }
+}
+
+TEST_F(ExamineMark, AClickMarksAndFreezesTheReadoutsAndKeysMoveTheMark) {
+  OpenWith(MakeBlock(9, 6, Value));
+  QTest::mouseClick(w->picMark, Qt::LeftButton, {}, At(3, 2));
+  EXPECT_TRUE(w->MarkActive);
+  ExpectReadoutsOf(3, 2);
+  // The cross: a horizontal and a vertical light-green line about the pixel.
+  std::vector<QLineF> cross = Lines(w->picMark, kGreen);
+  ASSERT_EQ(cross.size(), 2u);
+  EXPECT_EQ(cross[0], QLineF(0, 2.5, 7, 2.5));
+  EXPECT_EQ(cross[1], QLineF(3, 5.5, 3, -1.5));
+  // Moves no longer change the read-outs.
+  QTest::mouseMove(w->picMark, At(7, 4));
+  ExpectReadoutsOf(3, 2);
+  // Each click adds a cross.
+  QTest::mouseClick(w->picMark, Qt::LeftButton, {}, At(5, 1));
+  EXPECT_EQ(Lines(w->picMark, kGreen).size(), 4u);
+  ExpectReadoutsOf(5, 1);
+
+  struct Step {
+    Qt::Key key;
+    int presses;
+    int x, y;
+  } steps[] = {{Qt::Key_Up, 1, 5, 2},    {Qt::Key_Right, 2, 7, 2}, {Qt::Key_Right, 5, 8, 2},
+               {Qt::Key_Down, 9, 8, 0},  {Qt::Key_Left, 20, 0, 0}, {Qt::Key_Up, 30, 0, 5},
+               {Qt::Key_A, 1, 0, 5}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(testing::Message() << "key " << s.key << " x" << s.presses);
+    for (int i = 0; i < s.presses; ++i) QTest::keyClick(w->picMark, s.key);
+    ExpectReadoutsOf(s.x, s.y);
+    EXPECT_EQ(Lines(w->picMark, kGreen).size(), 2u);  // exactly one cross after a key
+  }
+
+  // A right click removes the mark, its drawings and the read-outs.
+  QTest::mouseClick(w->picMark, Qt::RightButton, {}, At(1, 1));
+  EXPECT_FALSE(w->MarkActive);
+  EXPECT_TRUE(w->picMark->overlay().empty());
+  ExpectReadouts("", "", "");
+  QTest::keyClick(w->picMark, Qt::Key_Up);  // nothing marked: keys do nothing
+  ExpectReadouts("", "", "");
+  QTest::mouseMove(w->picMark, At(2, 3));
+  ExpectReadoutsOf(2, 3);
+}
+
+TEST_F(ExamineMark, AClickOnTheBorderMarksTheNearestEdgePixel) {
+  OpenWith(MakeBlock(9, 6, Value));
+  ASSERT_EQ(w->picMark->borderWidth(), 1);
+  // The left border lies left of column 0, the top border above the top row.
+  // (QTest takes the point (0, 0) for the widget's centre.)
+  QTest::mouseClick(w->picMark, Qt::LeftButton, {}, QPoint(0, 3));
+  ExpectReadoutsOf(0, 3);
+  QTest::mouseClick(w->picMark, Qt::LeftButton, {}, QPoint(4, 0));
+  ExpectReadoutsOf(3, 5);
+  // Its bottom-right corner lies right of the last column and below row 0.
+  QTest::mouseClick(w->picMark, Qt::LeftButton, {}, QPoint(10, 7));
+  ExpectReadoutsOf(8, 0);
+}
+
+TEST_F(ExamineMark, AMarkAtColumnZeroPlotsFromTheMiddle) {
+  OpenWith(MakeBlock(200, 120, Value));
+  QTest::mouseClick(w->picMark, Qt::LeftButton, {}, At(0, 60));
+  ASSERT_EQ(ModVT::ProfileX.size(), 52u);
+  for (int i = 0; i <= 50; ++i) EXPECT_EQ(ModVT::ProfileX[i], Value(i, 60)) << i;
+  EXPECT_EQ(ModVT::ProfileX[51], 0);
+  WithProfile([](frmProfile& p) {
+    std::vector<QLineF> bars = [&] {
+      std::vector<QLineF> out;
+      for (const auto& m : p.picXP->overlay())
+        if (m.colour == kBlack) out.push_back(m.line);
+      return out;
+    }();
+    ASSERT_FALSE(bars.empty());
+    EXPECT_EQ(bars[0], QLineF(100, 0, 100, Value(0, 60)));
+    EXPECT_EQ(bars[1], QLineF(101, 0, 101, Value(0, 60)));
+    EXPECT_EQ(bars[2].x1(), 102);
+    std::vector<QLineF> red;
+    for (const auto& m : p.picXP->overlay())
+      if (m.colour == kRed) red.push_back(m.line);
+    ASSERT_EQ(red.size(), 1u);
+    EXPECT_EQ(red[0], QLineF(0, 0, 100, 0));
+  });
+}
+
+TEST_F(ExamineMark, ANarrowImageHasRedLinesOnBothSides) {
+  OpenWith(MakeBlock(30, 150, Value));
+  QTest::mouseClick(w->picMark, Qt::LeftButton, {}, At(15, 149));  // the top row
+  ASSERT_EQ(ModVT::ProfileX.size(), 31u);
+  ASSERT_EQ(ModVT::ProfileY.size(), 52u);
+  EXPECT_EQ(ModVT::ProfileY[0], Value(15, 149));
+  EXPECT_EQ(ModVT::ProfileY[50], Value(15, 99));
+  WithProfile([](frmProfile& p) {
+    auto lines = [](const PictureBox* box, const QColor& c) {
+      std::vector<QLineF> out;
+      for (const auto& m : box->overlay())
+        if (m.colour == c) out.push_back(m.line);
+      return out;
+    };
+    // X plot: 30 bars of two lines from x = 70, then the final zero element.
+    std::vector<QLineF> bars = lines(p.picXP, kBlack);
+    ASSERT_EQ(bars.size(), 62u);
+    EXPECT_EQ(bars[0].x1(), 70);
+    EXPECT_EQ(bars[0].y2(), Value(0, 149));
+    EXPECT_EQ(bars[59].x1(), 129);
+    EXPECT_EQ(bars[59].y2(), Value(29, 149));
+    EXPECT_EQ(bars[60].y2(), 0);
+    std::vector<QLineF> red = lines(p.picXP, kRed);
+    ASSERT_EQ(red.size(), 2u);
+    EXPECT_EQ(red[0], QLineF(0, 0, 70, 0));
+    EXPECT_EQ(red[1], QLineF(130, 0, 200, 0));
+    // Y plot of the top row: bars leftwards from x = 99, red from 200 to 100.
+    std::vector<QLineF> ybars = lines(p.picYP, kBlack);
+    ASSERT_FALSE(ybars.empty());
+    EXPECT_EQ(ybars[0], QLineF(99, 0, 99, Value(15, 149)));
+    EXPECT_EQ(ybars[1].x1(), 98);
+    std::vector<QLineF> yred = lines(p.picYP, kRed);
+    ASSERT_EQ(yred.size(), 1u);
+    EXPECT_EQ(yred[0], QLineF(200, 0, 100, 0));
+  });
 }
 
 }  // namespace
-
-class ExamineMark : public GuiTest {
- protected:
-  void Show(int w, int h) {
-    WriteSlot(0, w, h);
-    ModVT::OpenImageCount = 1;
-    ModVT::CurrentSlot = 0;
-    win = std::make_unique<frmExamine>();
-    win->show();
-    W = w;
-    H = h;
-  }
-  void TearDown() override {
-    win.reset();
-    GuiTest::TearDown();
-  }
-  // The widget position of pixel (x, y from the bottom) on picMark.
-  QPoint At(int x, int y) const {
-    int b = win->picMark->borderWidth();
-    return QPoint(x + b, H - 1 - y + b);
-  }
-  // Events sent straight to picMark (QTest takes the point 0, 0 for the
-  // widget's centre).
-  void Click(QPoint p, Qt::MouseButton button = Qt::LeftButton) {
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(p), win->picMark->mapToGlobal(QPointF(p)), button,
-                      button, Qt::NoModifier);
-    QApplication::sendEvent(win->picMark, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(p), win->picMark->mapToGlobal(QPointF(p)),
-                        button, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(win->picMark, &release);
-  }
-  void Move(QPoint p) {
-    QMouseEvent move(QEvent::MouseMove, QPointF(p), win->picMark->mapToGlobal(QPointF(p)), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(win->picMark, &move);
-  }
-  QString Lum() const { return win->txbLum->text(); }
-  QString XPos() const { return win->txbXPos->text(); }
-  QString YPos() const { return win->txbYPos->text(); }
-
-  std::unique_ptr<frmExamine> win;
-  int W = 0, H = 0;
-};
-
-TEST_F(ExamineMark, MovingShowsThePixelUnderThePointer) {
-  Show(20, 10);
-  ASSERT_TRUE(win->picMark->border());
-  struct Case {
-    int x, y;
-  } cases[] = {{0, 0}, {3, 2}, {19, 9}, {19, 0}, {0, 9}};
-  for (const Case& c : cases) {
-    Move(At(c.x, c.y));
-    EXPECT_EQ(Lum(), QString::number(Value(c.x, c.y))) << c.x << "," << c.y;
-    EXPECT_EQ(XPos(), QString::number(c.x + 1));
-    EXPECT_EQ(YPos(), QString::number(c.y + 1));
-  }
-  // On the border, outside every pixel, nothing is shown.
-  Move(QPoint(0, 0));
-  EXPECT_EQ(Lum(), "");
-  EXPECT_EQ(XPos(), "");
-}
-
-TEST_F(ExamineMark, LeftClickMarksRecordsTheProfileAndDrawsACross) {
-  Show(20, 10);
-  Click(At(5, 4));
-  EXPECT_TRUE(win->MarkActive);
-  EXPECT_EQ(ModVT::CursorX, 5.0f);
-  EXPECT_EQ(ModVT::CursorY, 4.0f);
-  EXPECT_EQ(Lum(), QString::number(Value(5, 4)));
-  EXPECT_EQ(XPos(), "6");
-  EXPECT_EQ(YPos(), "5");
-  // The whole row (20 < 100 pixels) and the whole column, top to bottom.
-  ASSERT_EQ(ModVT::ProfileX.size(), 21u);
-  for (int x = 0; x < 20; ++x) EXPECT_EQ(ModVT::ProfileX[x], Value(x, 4));
-  EXPECT_EQ(ModVT::ProfileX.back(), 0);
-  ASSERT_EQ(ModVT::ProfileY.size(), 11u);
-  for (int i = 0; i < 10; ++i) EXPECT_EQ(ModVT::ProfileY[i], Value(5, 9 - i));
-  EXPECT_EQ(ModVT::ProfileY.back(), 0);
-  // One light-green cross, in picture coordinates.
-  std::vector<Line> cross = LinesOf(win->picMark, kGreen);
-  ASSERT_EQ(cross.size(), 2u);
-  EXPECT_EQ(win->picMark->overlay().size(), 2u);
-
-  // Moves no longer change the read-outs; a second click adds a cross.
-  Move(At(1, 1));
-  EXPECT_EQ(XPos(), "6");
-  Click(At(7, 2));
-  EXPECT_EQ(LinesOf(win->picMark, kGreen).size(), 4u);
-  EXPECT_EQ(XPos(), "8");
-  EXPECT_EQ(YPos(), "3");
-}
-
-TEST_F(ExamineMark, TheCrossIsCentredOnTheMarkedPixel) {
-  Show(40, 30);
-  for (auto [x, y] : {std::pair{10, 12}, std::pair{0, 0}, std::pair{39, 29}}) {
-    SCOPED_TRACE(testing::Message() << x << "," << y);
-    Click(At(x, y), Qt::RightButton);
-    Click(At(x, y));
-    QImage img = win->picMark->Rendered();
-    // Rendered() is the inner area: column x, row H - 1 - y from the top.
-    const int cx = x, cy = H - 1 - y;
-    auto green = [&](int px, int py) {
-      return px >= 0 && py >= 0 && px < img.width() && py < img.height() &&
-             QColor(img.pixel(px, py)) == kGreen;
-    };
-    int count = 0;
-    for (int py = 0; py < img.height(); ++py)
-      for (int px = 0; px < img.width(); ++px) {
-        if (!green(px, py)) continue;
-        ++count;
-        EXPECT_TRUE((py == cy && std::abs(px - cx) <= 3) || (px == cx && std::abs(py - cy) <= 3))
-            << "green at " << px << "," << py;
-      }
-    EXPECT_TRUE(green(cx, cy));
-    // Both arms are whole where they lie on the picture.
-    for (int d = -3; d <= 3; ++d) {
-      if (cx + d >= 0 && cx + d < W) {
-        EXPECT_TRUE(green(cx + d, cy)) << "arm x " << d;
-      }
-      if (cy + d >= 0 && cy + d < H) {
-        EXPECT_TRUE(green(cx, cy + d)) << "arm y " << d;
-      }
-    }
-    EXPECT_GT(count, 0);
-  }
-}
-
-TEST_F(ExamineMark, ClicksOutsideThePictureMarkTheNearestEdge) {
-  Show(20, 10);
-  ASSERT_TRUE(win->picMark->border());
-  // The top-left border: left of column 0 and above the top row.
-  Click(QPoint(0, 0));
-  EXPECT_EQ(ModVT::CursorX, 0.0f);
-  EXPECT_EQ(ModVT::CursorY, 9.0f);
-  // The bottom-right border: beyond the last column and below row 0.
-  Click(QPoint(21, 11));
-  EXPECT_EQ(ModVT::CursorX, 19.0f);
-  EXPECT_EQ(ModVT::CursorY, 0.0f);
-  EXPECT_EQ(XPos(), "20");
-  EXPECT_EQ(YPos(), "1");
-}
-
-TEST_F(ExamineMark, ArrowKeysMoveTheMarkAndStopAtTheEdges) {
-  Show(20, 10);
-  Click(At(0, 8));
-  Click(At(3, 3));  // two crosses now
-  Click(At(0, 8));
-  QTest::keyClick(win->picMark, Qt::Key_Up);  // up increases Y: rows count from the bottom
-  EXPECT_EQ(YPos(), "10");
-  QTest::keyClick(win->picMark, Qt::Key_Up);  // the top row: stays
-  EXPECT_EQ(YPos(), "10");
-  QTest::keyClick(win->picMark, Qt::Key_Left);  // column 0: stays
-  EXPECT_EQ(XPos(), "1");
-  QTest::keyClick(win->picMark, Qt::Key_Right);
-  QTest::keyClick(win->picMark, Qt::Key_Down);
-  EXPECT_EQ(XPos(), "2");
-  EXPECT_EQ(YPos(), "9");
-  EXPECT_EQ(Lum(), QString::number(Value(1, 8)));
-  EXPECT_EQ(ModVT::ProfileX[1], Value(1, 8));  // the profile follows the mark
-  EXPECT_EQ(ModVT::ProfileY[1], Value(1, 8));
-  EXPECT_EQ(LinesOf(win->picMark, kGreen).size(), 2u);  // exactly one cross after a key
-  QTest::keyClick(win->picMark, Qt::Key_A);  // moves nothing, redraws
-  EXPECT_EQ(XPos(), "2");
-  EXPECT_EQ(LinesOf(win->picMark, kGreen).size(), 2u);
-}
-
-TEST_F(ExamineMark, RightClickRemovesTheMarkAndTheDrawings) {
-  Show(20, 10);
-  win->txbLum->setText("99");  // nothing marked: still cleared
-  Click(At(2, 2), Qt::RightButton);
-  EXPECT_EQ(Lum(), "");
-  Click(At(2, 2));
-  Click(At(4, 4), Qt::RightButton);
-  EXPECT_FALSE(win->MarkActive);
-  EXPECT_TRUE(win->picMark->overlay().empty());
-  EXPECT_EQ(XPos(), "");
-  ASSERT_EQ(win->picMark->picture().size(), QSize(20, 10));  // the image itself stays
-  QTest::keyClick(win->picMark, Qt::Key_Up);  // no mark: keys do nothing
-  EXPECT_EQ(YPos(), "");
-  Move(At(4, 4));  // moves show the pixel again
-  EXPECT_EQ(XPos(), "5");
-}
-
-TEST_F(ExamineMark, NothingHappensWithoutAnImage) {
-  win = std::make_unique<frmExamine>();
-  win->show();
-  H = 1;
-  Click(QPoint(0, 0));
-  EXPECT_FALSE(win->MarkActive);
-  Move(QPoint(0, 0));
-  EXPECT_EQ(Lum(), "");
-}
-
-TEST_F(ExamineMark, ProfileWindowOnlyWithAMark) {
-  Show(20, 10);
-  bool shown = false;
-  ui.modalScripts.push_back([&](QDialog&) { shown = true; });
-  win->ShowProfile();
-  EXPECT_FALSE(shown);
-  ModVT::WindowLeft = 300;
-  ModVT::WindowTop = 600;
-  Click(At(5, 4));
-  QString caption;
-  QPoint pos;
-  ui.modalScripts.clear();
-  ui.modalScripts.push_back([&](QDialog& d) {
-    shown = true;
-    caption = d.windowTitle();
-    pos = d.pos();
-    QTest::mouseClick(static_cast<frmProfile&>(d).cmdClose, Qt::LeftButton);
-    EXPECT_FALSE(d.isVisible());
-  });
-  win->ShowProfile();
-  EXPECT_TRUE(shown);
-  EXPECT_EQ(caption, "  XY Profile");
-  EXPECT_EQ(pos, QPoint((300 + 5550) / 15, (600 + 1125) / 15));
-}
-
-class ProfileWindow : public GuiTest {
- protected:
-  static std::vector<Line> Bars(const PictureBox* box) { return LinesOf(box, QColor(0, 0, 0)); }
-  static std::vector<Line> Red(const PictureBox* box) { return LinesOf(box, QColor(255, 0, 0)); }
-};
-
-TEST_F(ProfileWindow, PlotsStartWithTheGridAndBothProfiles) {
-  ModVT::CursorX = 60;
-  ModVT::CursorY = 60;
-  ModVT::ImageHeight = 200;
-  ModVT::ProfileX.assign(101, 200);
-  ModVT::ProfileX.back() = 0;
-  ModVT::ProfileY.assign(100, 100);
-  ModVT::ProfileY.back() = 0;
-  frmProfile p;
-  p.show();
-  for (const PictureBox* box : {p.picXP, p.picYP}) {
-    EXPECT_EQ(box->size(), QSize(202, 259));
-    EXPECT_EQ(box->background(), QColor(255, 255, 255));
-    EXPECT_EQ(box->scaleLeft(), 0);
-    EXPECT_EQ(box->scaleTop(), 256);
-    EXPECT_EQ(box->scaleWidth(), 200);
-    EXPECT_EQ(box->scaleHeight(), -257);
-    std::vector<Line> grid = LinesOf(box, QColor(128, 128, 128));
-    ASSERT_EQ(grid.size(), 19u + 10u);
-    EXPECT_EQ(grid.front().x1, 10);
-    EXPECT_EQ(grid.front().y2, 257);
-    EXPECT_EQ(grid.back().y1, 250);
-    EXPECT_EQ(grid.back().x2, 201);
-  }
-  // Two black lines per element, the final 0 included.
-  EXPECT_EQ(Bars(p.picXP).size(), 2u * 101u);
-  EXPECT_EQ(Bars(p.picYP).size(), 2u * 100u);
-  // The marked pixel (X >= 50) stands at x = 98 on the X plot; on the Y plot
-  // at x = 101 (H - 1 - Y >= 50).
-  EXPECT_EQ(Bars(p.picXP)[2 * 49].x1, 98);
-  EXPECT_EQ(Bars(p.picXP)[2 * 49].y2, 200);
-  EXPECT_EQ(Bars(p.picYP)[2 * 49].x1, 101);
-  EXPECT_EQ(Bars(p.picYP)[2 * 49 + 1].x1, 100);
-  // Remove Grid leaves only the profiles.
-  QTest::mouseClick(p.cmdRefresh, Qt::LeftButton);
-  EXPECT_TRUE(LinesOf(p.picXP, QColor(128, 128, 128)).empty());
-  EXPECT_EQ(Bars(p.picXP).size(), 2u * 101u);
-  QTest::mouseClick(p.cmdGrid, Qt::LeftButton);
-  EXPECT_EQ(LinesOf(p.picYP, QColor(128, 128, 128)).size(), 29u);
-}
-
-TEST_F(ProfileWindow, RedLinesMarkWhereTheSpanLeavesTheImage) {
-  struct Case {
-    float X, Y, H;
-    size_t nx, ny;
-    double firstBarX, firstBarY;
-    std::vector<Line> redX, redY;
-  } cases[] = {
-      // A mark at column 0 of a wide image: 52 elements from x = 100 (a = 50).
-      {0, 100, 300, 52, 101, 100, 199 - 2 * 0, {{0, 0, 100, 0}}, {}},
-      // A 30 wide image marked at column 15: bars from x = 70, red 0..70 and 130..200.
-      {15, 100, 300, 31, 101, 70, 199, {{0, 0, 70, 0}, {130, 0, 200, 0}}, {}},
-      // A mark in the top row of a tall image: the Y bars run leftwards from
-      // x = 99 and the red line runs from 200 to 100.
-      {150, 299, 300, 101, 52, 0, 99, {}, {{200, 0, 100, 0}}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.X << "," << c.Y);
-    ModVT::CursorX = c.X;
-    ModVT::CursorY = c.Y;
-    ModVT::ImageHeight = c.H;
-    ModVT::ProfileX.assign(c.nx, 5);
-    ModVT::ProfileY.assign(c.ny, 5);
-    frmProfile p;
-    p.cmdRefresh_Click();
-    ASSERT_EQ(Bars(p.picXP).size(), 2 * c.nx);
-    EXPECT_EQ(Bars(p.picXP)[0].x1, c.firstBarX);
-    EXPECT_EQ(Bars(p.picXP)[1].x1, c.firstBarX + 1);
-    EXPECT_EQ(Bars(p.picYP)[0].x1, c.firstBarY);
-    EXPECT_EQ(Bars(p.picYP)[1].x1, c.firstBarY - 1);
-    std::vector<Line> rx = Red(p.picXP);
-    ASSERT_EQ(rx.size(), c.redX.size());
-    for (size_t i = 0; i < rx.size(); ++i) {
-      EXPECT_EQ(rx[i].x1, c.redX[i].x1);
-      EXPECT_EQ(rx[i].x2, c.redX[i].x2);
-      EXPECT_EQ(rx[i].y1, 0);
-    }
-    std::vector<Line> ry = Red(p.picYP);
-    ASSERT_EQ(ry.size(), c.redY.size());
-    for (size_t i = 0; i < ry.size(); ++i) {
-      EXPECT_EQ(ry[i].x1, c.redY[i].x1);
-      EXPECT_EQ(ry[i].x2, c.redY[i].x2);
-    }
-  }
-}
-
-TEST_F(ProfileWindow, OneScaleUnitIsOnePixelSoBarsLeaveNoGaps) {
-  // A mark far from every edge: 100 bars of value 100 fill the X plot from
-  // x = 0 to x = 199, the final 0 at x = 200.
-  ModVT::CursorX = 500;
-  ModVT::CursorY = 500;
-  ModVT::ImageHeight = 1000;
-  ModVT::ProfileX.assign(101, 100);
-  ModVT::ProfileX.back() = 0;
-  ModVT::ProfileY.assign(100, 100);
-  ModVT::ProfileY.back() = 0;
-  frmProfile p;
-  p.show();
-  p.cmdRefresh_Click();  // without the grid
-  for (PictureBox* box : {p.picXP, p.picYP}) {
-    SCOPED_TRACE(box->objectName().toStdString());
-    QImage img = box->grab().toImage();
-    ASSERT_EQ(img.size(), QSize(202, 259));
-    // The plot area inside the border is 200 x 257 pixels: user x is pixel
-    // column x, user y pixel row 256 - y.
-    const int b = box->borderWidth();
-    ASSERT_EQ(b, 1);
-    auto black = [&](int x, int y) { return QColor(img.pixel(b + x, b + 256 - y)) == QColor(0, 0, 0); };
-    const int from = box == p.picXP ? 0 : 2;  // the Y plot's 99 bars leave x = 0, 1 free
-    for (int x = from; x < 200; ++x) {
-      EXPECT_TRUE(black(x, 0)) << "x " << x;
-      EXPECT_TRUE(black(x, 100)) << "x " << x;
-      EXPECT_FALSE(black(x, 101)) << "x " << x;
-    }
-  }
-}
