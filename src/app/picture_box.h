@@ -80,6 +80,7 @@ class PictureBox : public QWidget {
 
  private:
   void FitToPicture();
+  void PaintOverlay(class QPainter& p) const;
   QImage image_;
   bool autoSize_ = false;
   bool border_ = false;

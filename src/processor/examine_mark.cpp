@@ -42,12 +42,11 @@ void ShowMarkReadouts(frmExamine& w) {
   w.txbYPos->setText(QString::number(static_cast<long long>(CursorY) + 1));
 }
 
-// A cross of 7 pixels each way centred on the marked pixel. picMark's scale
-// puts whole coordinates on pixel centres and a drawn line covers both of its
-// end pixels, so the arms run 3 pixels either side of the mark.
+// The cross: seven pixels each way, centred on the marked pixel (a drawn
+// line leaves out the pixel of its last end).
 void DrawCross(PictureBox* box) {
-  box->AddLine(QPointF(CursorX - 3, CursorY), QPointF(CursorX + 3, CursorY), kLightGreen);
-  box->AddLine(QPointF(CursorX, CursorY + 3), QPointF(CursorX, CursorY - 3), kLightGreen);
+  box->AddLine(QPointF(CursorX - 3, CursorY + 0.5), QPointF(CursorX + 4, CursorY + 0.5), kLightGreen);
+  box->AddLine(QPointF(CursorX, CursorY + 3.5), QPointF(CursorX, CursorY - 3.5), kLightGreen);
 }
 
 void ClampCursor() {
