@@ -225,7 +225,7 @@ bool frmDeConv::RunDeconvolve() {
     DeconvRowCount = static_cast<Integer>(rowCount);
     ProgressBar1->setValue(DeconvProgressPercent(row, rowCount));
   };
-  cb.yield = [] { platform::Yield(); };
+  cb.yield = [] { platform::YieldInLoop(); };
   cb.cancelled = [] { return DeconvCancel; };
   cb.pass_report = [this](Integer pass, Single percent) {
     lblIteration->setText(Q(DeconvIterationText(pass)));
