@@ -116,6 +116,7 @@ TEST_F(QtPlatformLayer, OpenDialogShowsTheFiltersAsNamedAndReturnsPathTitleAndFo
   EXPECT_EQ(folder, QDir::homePath());
   EXPECT_TRUE(selected.startsWith("Bitmaps")) << selected.toStdString();
   EXPECT_EQ(r.error, platform::kCancelError);
+}
 
 TEST_F(QtPlatformLayer, YieldInALoopRunsTheEventsAtMostEveryTenMilliseconds) {
   platform::QtPlatform qt;
