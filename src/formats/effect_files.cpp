@@ -133,16 +133,18 @@ void SetStateFromBlock(PixelBlock block) {
   ModVT::PixelBytes = std::move(block.bytes);
 }
 
-bool WritePseudoColorEffect() {
-  return WritePseudo(WorkFilePath("dummy.bmp"), RowsOfState(), ModVT::PseudoColorScheme, nullptr);
+bool WritePseudoColorEffect(TemplateStatus* status) {
+  return WritePseudo(WorkFilePath("dummy.bmp"), RowsOfState(), ModVT::PseudoColorScheme, status);
 }
 
-bool WriteRotatedEffect() { return WriteNew(WorkFilePath("dummy.bmp"), RowsOfState(), nullptr); }
+bool WriteRotatedEffect(TemplateStatus* status) {
+  return WriteNew(WorkFilePath("dummy.bmp"), RowsOfState(), status);
+}
 
 bool WriteEffectBlock() { return WriteEffectPixels(WorkFilePath("dummy.bmp"), ModVT::PixelBytes); }
 
-bool WriteEnlargement(const PixelBlock& block) {
-  return WriteNewWorkingBitmap(WorkFilePath("expand.bmp"), block);
+bool WriteEnlargement(const PixelBlock& block, TemplateStatus* status) {
+  return WriteNewWorkingBitmap(WorkFilePath("expand.bmp"), block, status);
 }
 
 }  // namespace vt

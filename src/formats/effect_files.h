@@ -54,14 +54,14 @@ void SetStateFromBlock(PixelBlock block);
 
 // "dummy.bmp" in the working folder from the shared pixel block and the
 // palette template of PseudoColorScheme.
-bool WritePseudoColorEffect();
+bool WritePseudoColorEffect(TemplateStatus* status = nullptr);
 // "dummy.bmp" as a new working bitmap of the shared pixel block (after the
 // quarter turn has been made the shared block).
-bool WriteRotatedEffect();
+bool WriteRotatedEffect(TemplateStatus* status = nullptr);
 // The shared pixel block over "dummy.bmp" from offset 1078 (raster, edge,
 // negative, half turn and flips, after the slot file was copied there).
 bool WriteEffectBlock();
 // "expand.bmp" in the working folder as a new working bitmap of block.
-bool WriteEnlargement(const PixelBlock& block);
+bool WriteEnlargement(const PixelBlock& block, TemplateStatus* status = nullptr);
 
 }  // namespace vt

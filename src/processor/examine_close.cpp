@@ -172,9 +172,10 @@ void frmExamine::PrintImage() {
     RestoreShownSlot();
     return;
   }
-  // The picture on show, with its drawn marks: a toggled effect or a
-  // magnification prints as displayed.
-  const QImage picture = picMark->Rendered();
+  // The picture on show: a toggled effect or a magnification prints as
+  // displayed. The pixel mark's cross is drawn over the picture, not into
+  // it, so it is not printed.
+  const QImage& picture = picMark->picture();
   const double deviceW = printer.width(), deviceH = printer.height();
   const double dpiX = printer.logicalDpiX(), dpiY = printer.logicalDpiY();
   // 4, 5. Laid out from the picture's W x H screen pixels, so an image one

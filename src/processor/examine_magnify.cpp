@@ -65,7 +65,7 @@ void frmExamine::ReSizeImage() {
   // the slot is shown 1:1 again, rather than leaving a view that its header
   // values and pixel block do not describe.
   TemplateStatus status = TemplateStatus::Ok;
-  bool written = WriteNewWorkingBitmap(expand, big, &status);
+  bool written = WriteEnlargement(big, &status);
   bool shown = written && ReadBitmapHeader(expand) &&
                picMark->LoadPicture(QString::fromStdString(expand));
   if (!shown) {

@@ -287,7 +287,7 @@ void frmExamine::PseudoColor() {
   // The grey values stay the slot's; only the palette changes.
   if (!ReadSlotBlock()) return EffectFailed(kSlotUnreadable, kOpenError);
   TemplateStatus status = TemplateStatus::Ok;
-  if (!WritePseudoColorFile(EffectPath(), BlockFromState(), PseudoColorScheme, &status))
+  if (!WritePseudoColorEffect(&status))
     return WriteFailed(*this, status, PseudoColorTemplateName(PseudoColorScheme));
   ShowEffectFile();
 }
@@ -298,12 +298,12 @@ void frmExamine::Rotate90() {
   if (!ReadSlotBlock()) return EffectFailed(kSlotUnreadable, kOpenError);
   PixelBlock turned = ::vt::Rotate90(BlockFromState());
   WorkBytes = turned.bytes;
-  // The effect file is a new working bitmap of the turned size.
-  TemplateStatus status = TemplateStatus::Ok;
-  if (!WriteNewWorkingBitmap(EffectPath(), turned, &status))
-    return WriteFailed(*this, status, "gr_8.bm_");
-  // Every header value becomes the turned image's.
+  // Every header value becomes the turned image's, and the effect file is a
+  // new working bitmap of the turned size. A failed write shows the slot
+  // again, header values included.
   SetStateFromBlock(std::move(turned));
+  TemplateStatus status = TemplateStatus::Ok;
+  if (!WriteRotatedEffect(&status)) return WriteFailed(*this, status, "gr_8.bm_");
   if (!ShowEffectFile()) return;
   txbWidth->setText(Whole(ImageWidth));
   txbHeight->setText(Whole(ImageHeight));

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/workfiles.h"
+#include "formats/bitmap_input.h"
 #include "formats/working_bitmap.h"
 
 namespace vt::examine_detail {
@@ -18,18 +19,16 @@ struct WorkingBitmapPeek {
 };
 
 inline WorkingBitmapPeek PeekWorkingBitmap(const std::string& path) {
-  uint8_t h[54] = {};
+  uint8_t h[kBitmapHeaderBytes] = {};
   WorkingBitmapPeek peek;
   if (ReadAt(path, 0, h, sizeof h) != static_cast<int64_t>(sizeof h)) return peek;
-  auto le32 = [&h](int at) {
-    return uint32_t(h[at]) | (uint32_t(h[at + 1]) << 8) | (uint32_t(h[at + 2]) << 16) |
-           (uint32_t(h[at + 3]) << 24);
-  };
-  const int64_t dataSize = static_cast<int64_t>(le32(2)) - static_cast<int64_t>(le32(10));
-  const int64_t length = FileLength(path);
-  peek.width = le32(18);
-  peek.height = le32(22);
-  peek.readable = dataSize >= 0 && length >= kWorkingHeaderSize + dataSize;
+  const BitmapFields f = ParseBitmapFields(h, sizeof h);
+  // The pixel block lies at offset 1078 and is bfSize - bfOffBits long, as
+  // the window reads it.
+  const int64_t dataSize = static_cast<int64_t>(f.fileSize) - static_cast<int64_t>(f.pixelOffset);
+  peek.width = f.width;
+  peek.height = f.heightRaw;
+  peek.readable = dataSize >= 0 && FileLength(path) >= kWorkingHeaderSize + dataSize;
   return peek;
 }
 

@@ -330,8 +330,10 @@ TEST_F(ExaminePrint, APictureThatFitsPrintsAtScreenSizeCentred) {
   ModVT::OpenImageCount = 1;
   auto* w = new frmExamine;
   w->show();
-  // A drawn mark is part of what prints.
-  w->picMark->AddLine(QPointF(0, 25), QPointF(99, 25), Qt::red);
+  // The light-green cross of a marked pixel is drawn over the picture, not
+  // into it: it never reaches the paper.
+  QTest::mouseClick(w->picMark, Qt::LeftButton, {}, QPoint(50, 25));
+  ASSERT_TRUE(w->MarkActive);
   w->mnuFileSel_Click(8);
   QImage page = RenderPdf(pdf_, out_);
   ASSERT_FALSE(page.isNull());
@@ -341,14 +343,15 @@ TEST_F(ExaminePrint, APictureThatFitsPrintsAtScreenSizeCentred) {
   EXPECT_NEAR(box.right(), 193, 1);
   EXPECT_NEAR(box.top(), 167, 1);
   EXPECT_NEAR(box.bottom(), 216, 1);
-  bool red = false;
-  for (int x = 100; x < 190; ++x)
-    for (int y = 185; y < 198; ++y) {
+  int coloured = 0;
+  for (int y = 0; y < page.height(); ++y)
+    for (int x = 0; x < page.width(); ++x) {
       QColor c = page.pixelColor(x, y);
-      // The viewer smooths the one-pixel line over two rows.
-      red = red || (c.red() > 100 && c.green() < 40 && c.blue() < 40);
+      coloured += c.green() > c.red() + 40;
     }
-  EXPECT_TRUE(red);
+  EXPECT_EQ(coloured, 0);
+  // The mark is still on show afterwards: a print leaves the view as it was.
+  EXPECT_TRUE(w->MarkActive);
   EXPECT_EQ(ui.printerDialogs, 1);
   EXPECT_TRUE(ui.messages.empty());
 }
