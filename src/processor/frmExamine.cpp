@@ -475,9 +475,8 @@ void frmExamine::mnuFileSel_Click(int index) {
     case 8:
       PrintImage();
       return;
-    case 10:  // E&xit
-      KeepWorkFiles = false;
-      close();
+    case 10:
+      ExitProgram();
       return;
     default:
       break;

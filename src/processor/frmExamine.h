@@ -127,10 +127,17 @@ class frmExamine : public QMainWindow {
 
   // --- File > Close, Print, the window switch (examine_close.cpp) ---
   void CloseImage();
+  // Removes slot CurrentSlot from the list and the open-image list.
+  void ImageCloser();
   void PrintImage();
-  // Switches to another main window: File items 4 to 6, Tools items 18 to 20.
+  // Switches to another main window: menu 0 (File) items 4 to 6, menu 1
+  // (Tools) items 18 to 20. A target window that is not registered
+  // (app/window_registry.h) makes the item do nothing.
   void SwitchWindow(int menu, int item);
+  // The toggled effect or the magnification on show becomes the slot's image.
   void CommitEdits();
+  // File > Exit: the slots' working files go and the program ends.
+  void ExitProgram();
 
   // --- Tools menu, toggled effects (examine_tools.cpp) ---
   // The toggled effect on show: the one model of the toggles. The check

@@ -1,0 +1,108 @@
+#include "dialogs/FTS_Hist.h"
+
+#include <QLabel>
+#include <QLocale>
+#include <QPainter>
+#include <QPushButton>
+
+#include "app/picture_box.h"
+#include "core/ModVT.h"
+#include "core/slots.h"
+#include "platform/platform.h"
+
+namespace vt {
+
+using namespace ModVT;
+
+namespace {
+constexpr int Px(int twips) { return twips / 15; }
+QRect Tw(int left, int top, int width, int height) {
+  return QRect(Px(left), Px(top), Px(width), Px(height));
+}
+QColor ColourOf(const PanelColour& c, const QColor& foreground) {
+  return c.foreground ? foreground : QColor(c.r, c.g, c.b);
+}
+}  // namespace
+
+void PaintPanel(QPainter& painter, const PanelDrawing& drawing, const QColor& foreground) {
+  for (const PanelLine& l : drawing.lines) {
+    painter.setPen(ColourOf(l.colour, foreground));
+    painter.drawLine(QPointF(l.x1, l.y1), QPointF(l.x2, l.y2));
+  }
+  painter.setPen(foreground);
+  for (const PanelText& t : drawing.texts)
+    painter.drawText(QRectF(t.x, t.y, 400, 100), Qt::AlignLeft | Qt::AlignTop,
+                     QString::fromStdString(t.text));
+}
+
+FTS_Hist::FTS_Hist(QWidget* owner) : QDialog(owner) {
+  setObjectName("FTS_Hist");
+  setWindowTitle(" Histogram");
+  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                 Qt::WindowCloseButtonHint);
+  setFixedSize(Px(5265), Px(3600));
+
+  picHist = new PictureBox(this);
+  picHist->setObjectName("picHist");
+  picHist->setGeometry(Tw(240, 120, 3825, 2445));
+  picHist->SetBackground(DarkGrey());
+  Label1 = new QLabel("LUMINANCE", this);
+  Label1->setGeometry(Tw(1680, 2685, 1095, 255));
+  cmdClose = new QPushButton("&Close", this);
+  cmdClose->setGeometry(Tw(1470, 3000, 1335, 495));
+  QFont bold = cmdClose->font();
+  bold.setBold(true);
+  cmdClose->setFont(bold);
+  cmdClose->setDefault(true);
+  connect(cmdClose, &QPushButton::clicked, this, &QDialog::accept);
+
+  move(static_cast<int>((WindowLeft + 5550) / 15), static_cast<int>((WindowTop + 1125) / 15));
+  ClearHistogramArrays();
+  // x from -1 at the left to 257 at the right, y from -1 at the bottom to
+  // 162 at the top.
+  picHist->SetScale(-1, 162, 257, -1);
+  picHist->ClearOverlay();
+  if (CurrentSlot >= 0 && CurrentSlot < kSlotCount) {
+    PixelType = SlotPixelType[CurrentSlot];
+    if (PixelType != 1) LoadSlotData();
+  }
+  Histogram();
+}
+
+void FTS_Hist::Histogram() {
+  platform::PointerScope busy(platform::Pointer::Hourglass);
+  PxPerDecade = CountHistogram();
+  const PanelDrawing bars = HistogramBars(LogHistogram, HistDecades, PxPerDecade);
+  for (const PanelLine& l : bars.lines)
+    picHist->AddLine(QPointF(l.x1, l.y1), QPointF(l.x2, l.y2), QColor(l.colour.r, l.colour.g, l.colour.b));
+  Graphscales();
+}
+
+void FTS_Hist::Graphscales() {
+  // 1.
+  drawing_.Clear();
+  const QRect g = picHist->geometry();
+  const PanelBox box{g.left(), g.top(), g.width(), g.height()};
+  // 2.
+  AddDecadeTicks(drawing_, box, HistDecades, PxPerDecade,
+                 QLocale::system().groupSeparator().toStdString());
+  // 3.
+  const int yc = box.top + box.height, xl = box.left;
+  AddGreyLevelTicks(drawing_, xl, yc);
+  // 4.
+  if (CurrentSlot >= 0 && CurrentSlot < kSlotCount) PixelType = SlotPixelType[CurrentSlot];
+  GreyLevelLabels labels = LabelsForPixelType(PixelType, DataMin, DataMax, xl, yc);
+  if (labels.caption) setWindowTitle(QString::fromStdString(*labels.caption));
+  for (PanelText& t : labels.texts) drawing_.texts.push_back(std::move(t));
+  // 5.
+  AddSideLetters(drawing_, "PIXELS", 3, 27, 20);
+  update();
+}
+
+void FTS_Hist::paintEvent(QPaintEvent* e) {
+  QDialog::paintEvent(e);
+  QPainter p(this);
+  PaintPanel(p, drawing_, palette().color(QPalette::WindowText));
+}
+
+}  // namespace vt
