@@ -258,3 +258,103 @@ inline IntImage Packed(const SingleArray2D& d) {
 }
 
 }  // namespace vt::test
+
+namespace vt::test {
+
+// The 16-bit deconvolution written straight from its rules: Gaussian
+// point-spread function of half width at half maximum `radius`, blur with
+// edge replication (row pass, then column pass, sums in kernel order in
+// single precision, divided by the square of the kernel's sum, not
+// limited), Standard (-1) or Deep-Sky (0) update against the original,
+// new values limited to 0..32767 and not rounded, at most 100 passes, ended
+// when the relative error falls by less than 0.0015 from one pass to the
+// next. Also gives the error text shown after each pass that did not end
+// the run (E x 100 / E1).
+struct DeconvReference {
+  SingleArray2D data;
+  int passes = 0;
+  std::vector<Single> shownErrors;
+};
+
+inline DeconvReference ReferenceDeconv16(const SingleArray2D& in, Single radius, int mode) {
+  DeconvReference out;
+  out.data = in;
+  SingleArray2D& d = out.data;
+  const int W = d.width, H = d.height;
+  const Single sigma = static_cast<Single>(radius * 0.8493218);
+  const int R = static_cast<int>(std::floor(3.0 * sigma)) + 1;
+  const Single K = static_cast<Single>(1.0 / (sigma * 2.506628));
+  const Single P = static_cast<Single>(1.0 / (2.0 * sigma * sigma));
+  std::vector<Single> g(2 * R + 1);
+  Single T = 0;
+  for (int i = -R; i <= R; ++i) {
+    g[i + R] = static_cast<Single>(K * std::exp(-static_cast<double>(P) * i * i));
+    T = T + g[i + R];
+  }
+  const Single e = T * T;
+  const SingleArray2D O = d;
+  auto clampIndex = [](int v, int n) { return v < 0 ? 0 : (v >= n ? n - 1 : v); };
+  Single E1 = 0, lastErr = 0;
+  for (int j = 1; j <= 100; ++j) {
+    // Row pass on every row (the extended rows are copies of the first and
+    // last), then the column pass.
+    SingleArray2D h;
+    h.Resize(W, H);
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        Single s = 0;
+        for (int i = -R; i <= R; ++i) {
+          Single p = d(clampIndex(x + i, W), y) * g[i + R];
+          s = s + p;
+        }
+        h(x, y) = s;
+      }
+    SingleArray2D b;
+    b.Resize(W, H);
+    Single bmax = 0;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        Single s = 0;
+        for (int i = -R; i <= R; ++i) {
+          Single p = h(x, clampIndex(y + i, H)) * g[i + R];
+          s = s + p;
+        }
+        s = s / e;
+        b(x, y) = s;
+        if (s > bmax) bmax = s;
+      }
+    Single E = 0;
+    for (size_t l = 0; l < d.values.size(); ++l) {
+      Single r = O.values[l] - b.values[l];
+      Single v;
+      if (mode == -1) {
+        Single rr = r * r;
+        E = E + rr;
+        double w = bmax > 0 ? std::sin(static_cast<double>(b.values[l]) * 1.57 / bmax) : 0.0;
+        v = static_cast<Single>(r * w + d.values[l]);
+      } else {
+        if (r < 0) r = 0;
+        Single rr = r * r;
+        E = E + rr;
+        v = d.values[l] + r;
+      }
+      if (v < 0) v = 0;
+      if (v > 32767.0f) v = 32767.0f;
+      d.values[l] = v;
+    }
+    if (j == 1) E1 = E == 0 ? 1.0f : E;
+    const Single q = E / E1;
+    const Single err = q * 100.0f;
+    out.passes = j;
+    if (j >= 2) {
+      const Single drop = lastErr - err;
+      if (drop < 0.0015f) break;
+    }
+    lastErr = err;
+    const Single e100 = E * 100.0f;
+    out.shownErrors.push_back(e100 / E1);
+  }
+  return out;
+}
+
+}  // namespace vt::test

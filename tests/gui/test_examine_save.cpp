@@ -681,3 +681,36 @@ TEST_F(ExamineSave, AnInterpolatedEnlargementIsSavedAsTheViewShowsIt) {
     fits.Check();
   }
 }
+
+TEST_F(ExamineSave, SixteenBitsAreOfferedOnlyWhenTheDataMakeThePicture) {
+  struct Case {
+    const char* label;
+    std::function<void()> setUp;
+    bool offered;
+  } cases[] = {
+      {"a 16-bit slot", [] {}, true},
+      {"a processed slot whose data were not processed", [] { M::SlotNames[0] = "~m31.fts"; }, false},
+      {"data of another size than the picture", [] { M::SlotData[0] = MakeData(3, 3, [](int, int) { return 5.0f; }); },
+       false},
+      {"no data", [] { M::SlotData[0].Clear(); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    PutSource(2, "m31.fts");
+    c.setUp();
+    w->Combo1->setItemText(0, QString::fromStdString(M::SlotNames[0]));
+    ui.Clear();
+    const std::string path = out->File("offer.fts");
+    Choose(path);
+    bool offered = !c.offered;
+    Options(16, "", &offered);
+    Save();
+    ASSERT_TRUE(ui.messages.empty()) << ui.LastText();
+    EXPECT_EQ(offered, c.offered);
+    EXPECT_EQ(M::SlotPixelType[0], c.offered ? 2 : 1);
+    // Either way the file is whole and says what it holds.
+    IntImage expect = c.offered ? Packed(ReferenceNormalize(SourceData(2, 7, 5), 2))
+                                : PictureOf(ReadBlockFile(SlotFilePath(0)));
+    ExpectOwnReaderReads(path, c.offered ? 16 : 8, expect);
+  }
+}
