@@ -1,0 +1,160 @@
+// Speed of the deconvolution engine, with the plain single-threaded
+// evaluation of the same rules alongside for comparison.
+//   build/bin/bench_deconv --benchmark_filter=...
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "../tests/processor/deconv_reference.h"
+#include "processor/ops/deconv.h"
+
+using namespace vt;
+
+namespace {
+
+// A sky: noisy background with small bright stars.
+PixelBlock Sky(int W, int H) {
+  PixelBlock b;
+  b.width = W;
+  b.height = H;
+  b.stride = RowStrideOf(W);
+  b.bytes.assign(static_cast<size_t>(b.stride) * H, 0);
+  std::mt19937 rng(42);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) b.at(x, y) = static_cast<uint8_t>(18 + rng() % 9);
+  for (int s = 0; s < W * H / 2000; ++s) {
+    int cx = static_cast<int>(rng() % W), cy = static_cast<int>(rng() % H);
+    int peak = 80 + static_cast<int>(rng() % 176);
+    for (int dy = -3; dy <= 3; ++dy)
+      for (int dx = -3; dx <= 3; ++dx) {
+        int x = cx + dx, y = cy + dy;
+        if (x < 0 || y < 0 || x >= W || y >= H) continue;
+        int v = b.at(x, y) + peak / (1 + dx * dx + dy * dy);
+        b.at(x, y) = static_cast<uint8_t>(v > 255 ? 255 : v);
+      }
+  }
+  return b;
+}
+
+std::vector<float> Sky16(int W, int H) {
+  PixelBlock b = Sky(W, H);
+  std::vector<float> d(static_cast<size_t>(W) * H);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) d[static_cast<size_t>(y) * W + x] = b.at(x, y) * 128.0f + (x % 7);
+  return d;
+}
+
+DeconvEngine& Engine() {
+  static DeconvEngine engine;
+  return engine;
+}
+
+DeconvRule ModeOf(int64_t m) { return m == 0 ? DeconvRule::Standard : DeconvRule::DeepSky; }
+
+// One blur of a 4096 x 4096 block.
+void BM_Blur(benchmark::State& state) {
+  const float radius = static_cast<float>(state.range(0));
+  PixelBlock b = Sky(4096, 4096);
+  GaussKernel k = MakeGaussKernel(radius);
+  std::vector<Single> out;
+  for (auto _ : state) {
+    Engine().Blur(b, k, true, out);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["threads"] = Engine().thread_count();
+}
+BENCHMARK(BM_Blur)->ArgName("radius")->Arg(3)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One full pass (blur, update, error sum) of a 4096 x 4096 block.
+void BM_Pass(benchmark::State& state) {
+  const float radius = static_cast<float>(state.range(0));
+  const PixelBlock src = Sky(4096, 4096);
+  PixelBlock b = src;
+  DeconvParams p = DeconvParams::EightBit(radius, ModeOf(state.range(1)));
+  p.max_passes = 1;
+  Engine().Run(b, p);  // buffers in place before timing
+  for (auto _ : state) {
+    state.PauseTiming();
+    b.bytes = src.bytes;
+    state.ResumeTiming();
+    DeconvResult r = Engine().Run(b, p);
+    benchmark::DoNotOptimize(r.err.data());
+  }
+  state.counters["threads"] = Engine().thread_count();
+}
+BENCHMARK(BM_Pass)
+    ->ArgNames({"radius", "deepsky"})
+    ->Args({3, 0})
+    ->Args({3, 1})
+    ->Args({20, 0})
+    ->Args({20, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// One full pass of the 16-bit variant on 4096 x 4096 Singles.
+void BM_Pass16(benchmark::State& state) {
+  const std::vector<float> src = Sky16(4096, 4096);
+  std::vector<float> d = src;
+  DeconvParams p = DeconvParams::SixteenBit(3.0f, ModeOf(state.range(0)));
+  p.max_passes = 1;
+  Engine().Run(d.data(), 4096, 4096, p);
+  for (auto _ : state) {
+    state.PauseTiming();
+    d = src;
+    state.ResumeTiming();
+    DeconvResult r = Engine().Run(d.data(), 4096, 4096, p);
+    benchmark::DoNotOptimize(r.err.data());
+  }
+  state.counters["threads"] = Engine().thread_count();
+}
+BENCHMARK(BM_Pass16)->ArgName("deepsky")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A full run of 75 passes on 2048 x 2048, radius 3 (the stop rule is set
+// out of reach so all 75 passes run).
+void BM_Run75(benchmark::State& state) {
+  const PixelBlock src = Sky(2048, 2048);
+  PixelBlock b;
+  DeconvParams p = DeconvParams::EightBit(3.0f, ModeOf(state.range(0)));
+  p.stop_threshold = -1e30f;
+  int passes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    b = src;
+    state.ResumeTiming();
+    DeconvResult r = Engine().Run(b, p);
+    passes = r.passes;
+  }
+  state.counters["passes"] = passes;
+  state.counters["threads"] = Engine().thread_count();
+}
+BENCHMARK(BM_Run75)->ArgName("deepsky")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The plain single-threaded evaluation of one pass, 4096 x 4096, radius 3.
+void BM_ReferencePass(benchmark::State& state) {
+  const PixelBlock src = Sky(4096, 4096);
+  std::vector<uint8_t> px;
+  const int mode = state.range(0) == 0 ? -1 : 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    px = src.bytes;
+    state.ResumeTiming();
+    deconv_ref::Trace t = deconv_ref::Deconvolve8(px, 4096, 4096, src.stride, 3.0f, mode, {}, 1);
+    benchmark::DoNotOptimize(t.err.data());
+  }
+}
+BENCHMARK(BM_ReferencePass)->ArgName("deepsky")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The plain single-threaded blur, 4096 x 4096, radius 3.
+void BM_ReferenceBlur(benchmark::State& state) {
+  const PixelBlock src = Sky(4096, 4096);
+  const deconv_ref::Kernel k = deconv_ref::MakeKernel(3.0f);
+  for (auto _ : state) {
+    std::vector<float> b = deconv_ref::Blur8(src.bytes, 4096, 4096, src.stride, k);
+    benchmark::DoNotOptimize(b.data());
+  }
+}
+BENCHMARK(BM_ReferenceBlur)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,186 @@
+// Iterative deconvolution with a Gaussian point-spread function, for the
+// 8-bit pixel block (the image processor's tool) and for the full-depth data
+// (the 16-bit FITS save). Plain C++, no toolkit: the windows pass callbacks
+// for their progress bar, their labels, yielding to the event loop and their
+// cancel flag.
+//
+// Results are bit-identical to a plain single-threaded evaluation of the
+// rules: every pixel's sums are taken in the same order and the same
+// precision, and the error sum of a pass is one sequential single-precision
+// sum over the pixels in row order. The speed comes from doing independent
+// rows on all cores and independent pixels of a row with SIMD.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/numbers.h"
+#include "processor/ops/pixel_block.h"
+
+namespace vt {
+
+// Update rule; the values are those of `DeconvMode`.
+enum class DeconvRule : Integer { Standard = -1, DeepSky = 0 };
+
+// How the Standard rule's weight sin(b x 1.57 / D) chooses D.
+enum class DeconvWeight {
+  Fixed255,     // D = 255 (8-bit data)
+  PassMaximum,  // D = the largest blurred value of the pass; weight 0 when that is 0
+};
+
+struct DeconvParams {
+  DeconvRule mode = DeconvRule::Standard;
+  Single radius = 3.0f;       // half width at half maximum, pixels; a run
+                              // with a radius outside 0.5..20 is refused
+  bool clip_blur = true;      // blurred value limited to 0..255
+  Integer max_passes = 75;
+  Single stop_threshold = 0.02f;  // the run ends when the error drops by less
+  DeconvWeight weight = DeconvWeight::Fixed255;
+  int threads = 0;            // threads of a run made by Deconvolve(); 0 = all cores
+
+  // The 8-bit tool: blur clipped, 75 passes, stop below 0.02, D = 255.
+  static DeconvParams EightBit(Single radius, DeconvRule mode);
+  // The 16-bit re-application: blur not clipped, 100 passes, stop below
+  // 0.0015, D = the pass's largest blurred value.
+  static DeconvParams SixteenBit(Single radius, DeconvRule mode);
+};
+
+// All callbacks run on the thread that called Run(), never on a worker; the
+// workers go on with later rows while a callback runs. The update rule is
+// the one in DeconvParams for the whole run: a window keeps its mode
+// options disabled while a run yields to the event loop.
+struct DeconvCallbacks {
+  // After every row of a pass's column pass, rows in order 0..H-1: the row
+  // just done and the denominator of the progress bar (H, 1 when H is 0).
+  // DeconvProgressPercent() turns them into the bar's value.
+  std::function<void(Long row, Long rowCount)> progress;
+  // After every progress call and after every pass report.
+  std::function<void()> yield;
+  // Asked after every reported pass (after its yield); true ends the run.
+  std::function<bool()> cancelled;
+  // After every pass that does not end the run by the stop rule: the pass
+  // number and E x 100 / E1 in per cent (single precision).
+  std::function<void(Integer pass, Single errorPercent)> pass_report;
+  // At the start of every pass, before its blur.
+  std::function<void(Integer pass)> pass_start;
+};
+
+enum class DeconvEnd {
+  PassLimit,  // max_passes passes ran
+  StopRule,   // the error dropped by less than the threshold (or rose)
+  Cancelled,  // the cancel query answered true
+  Refused,    // bad input (see DeconvResult::problem); nothing was changed
+};
+
+struct DeconvResult {
+  DeconvEnd end = DeconvEnd::Refused;
+  Integer passes = 0;        // passes whose update is in the result
+  Integer reported = 0;      // last pass reported through pass_report
+  std::vector<Single> err;   // err(j) = E / E1 x 100 of every pass run
+  Single first_error_sum = 0;  // E1 (1 when the first pass's sum was 0)
+  std::string problem;       // why the input was refused
+  // Diagnostic: pixel updates whose Standard weight needed the library's
+  // sin because the fast bracket could not decide the value.
+  int64_t library_sin_calls = 0;
+};
+
+// The Gaussian kernel of a radius: g(i) for i = -R..R and the normaliser e.
+struct GaussKernel {
+  Single sigma = 0;
+  Long R = 0;
+  std::vector<Single> g;  // g[i + R]
+  Single e = 0;           // square of the sum of g(-R)..g(R), added in order
+};
+GaussKernel MakeGaussKernel(Single radius);
+
+// The engine: a pool of worker threads (created with the engine, kept until
+// it is destroyed) and the work buffers of one run.
+class DeconvEngine {
+ public:
+  // threads: all threads that work, the caller's included; 0 = all cores.
+  explicit DeconvEngine(int threads = 0);
+  ~DeconvEngine();
+  DeconvEngine(const DeconvEngine&) = delete;
+  DeconvEngine& operator=(const DeconvEngine&) = delete;
+
+  int thread_count() const;
+
+  // Deconvolves the W x H pixels of the block in place. Only pixel
+  // positions are read; the row padding (and any bytes after the last row)
+  // of the result is 0.
+  DeconvResult Run(PixelBlock& block, const DeconvParams& params, const DeconvCallbacks& cb = {});
+  // Deconvolves W x H Singles (row y at y x W) in place; new values are
+  // limited to 0..32767 and not rounded.
+  DeconvResult Run(Single* data, Long width, Long height, const DeconvParams& params,
+                   const DeconvCallbacks& cb = {});
+
+  // One blur on its own: out receives W x H Singles, row y at y x W.
+  void Blur(const PixelBlock& block, const GaussKernel& kernel, bool clip, std::vector<Single>& out);
+  void Blur(const Single* data, Long width, Long height, const GaussKernel& kernel, bool clip,
+            std::vector<Single>& out);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// One run with an engine of its own (params.threads threads).
+DeconvResult Deconvolve(PixelBlock& block, const DeconvParams& params, const DeconvCallbacks& cb = {});
+DeconvResult Deconvolve(Single* data, Long width, Long height, const DeconvParams& params,
+                        const DeconvCallbacks& cb = {});
+
+// --- texts and values of the windows --------------------------------------
+
+// Progress bar value for a finished row: row x 100 / rowCount rounded half
+// to even (row x 100 as a 32-bit integer, the division in double).
+Integer DeconvProgressPercent(Long row, Long rowCount);
+// lblIteration / Label2: the pass number as text.
+std::string DeconvIterationText(Integer pass);
+// lblError: "##0.00" followed by " %" (100.00 %).
+std::string DeconvErrorText(Single percent);
+// Label4 of the 16-bit progress window: "##0 .000" followed by " %" (100 .000 %).
+std::string Deconv16ErrorText(Single percent);
+
+// The radius shown as text, shortest form (3, 2.5, 0.5, 20).
+std::string DeconvRadiusText(Single radius);
+// The up-down button's value for a radius: radius x 10 rounded half to even.
+Integer DeconvUpDownValue(Single radius);
+// The text an up-down value writes into the radius box: value / 10, shortest.
+std::string DeconvUpDownText(Long value);
+
+// Apply's check of the radius box.
+struct DeconvRadiusCheck {
+  enum class Outcome { Accepted, NotNumeric, TooSmall, TooLarge };
+  Outcome outcome = Outcome::NotNumeric;
+  std::string message;  // empty when accepted
+  std::string caption;  // "INPUT ERROR" or "RADIUS ERROR"; empty when accepted
+  // DeconvRadius afterwards: the typed value (absolute, Single), the limit,
+  // or, for a non-numeric text, the radius held before.
+  Single radius = 0;
+  // What the box shows afterwards: the radius as text, the limit, or the
+  // typed text unchanged.
+  std::string text;
+  // The up-down value the limit writes (5 or 200); empty otherwise.
+  std::optional<Integer> up_down;
+  bool run() const { return outcome == Outcome::Accepted; }
+};
+DeconvRadiusCheck CheckDeconvRadius(std::string_view text, Single currentRadius);
+
+// The fast Standard weight, exposed so tests can check its bracket: for
+// |t| <= SinPolynomialLimit() the polynomial lies within SinBracket() of
+// std::sin(t) with a wide margin.
+namespace deconv_detail {
+double SinPolynomial(double t);
+double SinBracket();
+double SinPolynomialLimit();
+// Widens (or narrows) the bracket of the runs that start afterwards, so
+// tests can drive many pixels through the exact fallback; returns the old
+// value. Not for use while a run is in progress.
+double SetSinBracketForTests(double bracket);
+}  // namespace deconv_detail
+
+}  // namespace vt
