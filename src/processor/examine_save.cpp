@@ -10,7 +10,10 @@
 #include <sys/stat.h>
 
 #include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
 #include <filesystem>
+#include <new>
 
 #include "core/ModVT.h"
 #include "core/slots.h"
@@ -21,6 +24,7 @@
 #include "platform/platform.h"
 #include "processor/frmExamine.h"
 #include "processor/frmSave16.h"
+#include "processor/ops/deconv.h"
 #include "processor/ops/ops16.h"
 
 namespace vt {
@@ -235,18 +239,24 @@ bool frmExamine::WriteFitsFile(const std::string& path) {
   }
   // 6.
   platform::SetPointer(platform::Pointer::Hourglass);
-  // 7.
-  BuildFitsHeader();
-  // 10. The data block.
-  if (PixelType == 1) {
-    // The slot keeps the values written as its data, not the full-depth
-    // data of some earlier image.
-    const Long w = static_cast<Long>(ImageWidth), h = static_cast<Long>(ImageHeight);
-    ImageData.Resize(w, h);
-    for (size_t i = 0; i < ImageData.values.size(); ++i) ImageData.values[i] = FitsDataBuffer[i];
-  } else {
-    SixteenBitSave();
-    PixelType = 2;
+  // 7. and 10.: the cards and the data block.
+  try {
+    BuildFitsHeader();
+    if (PixelType == 1) {
+      // The slot keeps the values written as its data, not the full-depth
+      // data of some earlier image.
+      const Long w = static_cast<Long>(ImageWidth), h = static_cast<Long>(ImageHeight);
+      ImageData.Resize(w, h);
+      for (size_t i = 0; i < ImageData.values.size(); ++i) ImageData.values[i] = FitsDataBuffer[i];
+    } else {
+      SixteenBitSave();
+      PixelType = 2;
+      platform::SetPointer(platform::Pointer::Hourglass);
+    }
+  } catch (const std::bad_alloc&) {
+    SaveError("There is not enough memory to build the data of " + path + ". The file was not written.");
+    PixelType = typeBefore;
+    return false;
   }
   // 8. - 11. Header and data into a new file that replaces the chosen one
   // whole, or leaves it as it was.
@@ -333,7 +343,44 @@ void frmExamine::SixteenBitSave() {
 }
 
 void frmExamine::Deconv16() {
-  // Filled in with the deconvolution engine.
+  // The progress window, shown modeless for the run. The user may close
+  // it; the passes then go on without a progress display.
+  auto* shown = new frmSave16;
+  Save16 = shown;
+  shown->show();
+  struct CloseAtEnd {
+    QPointer<QWidget>& window;
+    ~CloseAtEnd() {
+      if (window) window->close();
+      window = nullptr;
+      platform::SetPointer(platform::Pointer::Default);
+    }
+  } closeAtEnd{Save16};
+  // The run yields to the event loop while the data block is half built:
+  // no input may reach this window until it ends.
+  WindowInputLock lock(this);
+
+  const DeconvParams params = DeconvParams::SixteenBit(
+      DeconvRadius, DeconvMode == 0 ? DeconvRule::DeepSky : DeconvRule::Standard);
+  DeconvCallbacks cb;
+  cb.pass_start = [this](Integer pass) {
+    platform::Yield();
+    if (frmSave16* f = Save16Window()) {
+      f->ProgressBar1->setValue(0);
+      f->Label2->setText(QString::fromStdString(DeconvIterationText(pass)));
+    }
+  };
+  cb.progress = [this](Long row, Long rowCount) {
+    if (frmSave16* f = Save16Window()) f->ProgressBar1->setValue(DeconvProgressPercent(row, rowCount));
+  };
+  cb.yield = [] { platform::Yield(); };
+  cb.pass_report = [this](Integer, Single percent) {
+    if (frmSave16* f = Save16Window()) f->Label4->setText(QString::fromStdString(Deconv16ErrorText(percent)));
+  };
+  cb.cancelled = [] { return false; };  // this run cannot be cancelled
+  // W and H are those of the data, which the save made sure the picture's
+  // header values agree with.
+  Deconvolve(ImageData.values.data(), ImageData.width, ImageData.height, params, cb);
 }
 
 }  // namespace vt

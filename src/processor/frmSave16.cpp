@@ -4,8 +4,6 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QProgressBar>
-#include <cmath>
-#include <cstdio>
 
 #include "core/ModVT.h"
 #include "platform/platform.h"
@@ -52,15 +50,6 @@ frmSave16::frmSave16() : QWidget(nullptr) {
 
   // The values stored last.
   move(static_cast<int>((WindowLeft + 5070) / 15), static_cast<int>((WindowTop + 305) / 15));
-}
-
-QString frmSave16::ErrorText(float percent) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.3f", static_cast<double>(percent));
-  QString s = QString::fromLatin1(buf);
-  const int dot = s.indexOf('.');
-  if (dot >= 0) s.insert(dot, ' ');
-  return s + " %";
 }
 
 void frmSave16::closeEvent(QCloseEvent* e) {

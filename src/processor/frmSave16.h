@@ -26,10 +26,6 @@ class frmSave16 : public QWidget {
   QLabel* Label3;
   QLabel* Label4;
 
-  // The text of Label4 for a relative error in per cent: the integer part,
-  // a blank, the point and three decimals, then " %" ("100 .000 %").
-  static QString ErrorText(float percent);
-
  protected:
   void closeEvent(class QCloseEvent* e) override;
 };

@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -20,6 +21,7 @@
 #include "gui/gui_support.h"
 #include "gui/save_support.h"
 #include "processor/frmExamine.h"
+#include "processor/frmSave16.h"
 
 using namespace vt;
 using namespace vt::test;
@@ -713,4 +715,131 @@ TEST_F(ExamineSave, SixteenBitsAreOfferedOnlyWhenTheDataMakeThePicture) {
                                 : PictureOf(ReadBlockFile(SlotFilePath(0)));
     ExpectOwnReaderReads(path, c.offered ? 16 : 8, expect);
   }
+}
+
+TEST_F(ExamineSave, DeconvolutionIsReappliedToTheFullDepthDataWithItsProgressWindow) {
+  auto peaks = [](int x, int y) -> Single {
+    if (x == 4 && y == 3) return 20000;
+    if (x == 1 && y == 1) return 12000;
+    if (x == 7 && y == 5) return 5000;
+    return static_cast<Single>(1000 + 30 * x + 17 * y);
+  };
+  struct Case {
+    const char* label;
+    Integer mode;
+    Single radius;
+    std::function<Single(int, int)> f;
+    bool userClosesTheWindow;
+  } cases[] = {
+      {"standard", -1, 1.0f, peaks, false},
+      {"deep-sky", 0, 1.5f, peaks, false},
+      {"a peak pushed above 32767", -1, 2.0f,
+       [](int x, int y) -> Single { return x == 3 && y == 2 ? 32767.0f : 0.0f; }, false},
+      {"all zero", -1, 3.0f, [](int, int) -> Single { return 0; }, false},
+      {"the user closes the progress window", -1, 1.0f, peaks, true},
+  };
+  FitsExpectations fits(*out);
+  int k = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    for (int n = 0; n < kSlotCount; ++n) M::SlotNames[n].clear();
+    M::OpenImageCount = 0;
+    const SingleArray2D data = MakeData(9, 7, c.f);  // within 0..32767: not rescaled
+    PutFitsSlot(0, data, 2, "stars.fts");
+    Window();
+    M::DeconvRadius = c.radius;
+    M::DeconvMode = c.mode;
+    PutEffect(kDeconv);
+    M::WindowLeft = 900;
+    M::WindowTop = 450;
+    const DeconvReference ref = ReferenceDeconv16(data, c.radius, c.mode);
+
+    struct Seen {
+      bool shown = false, alwaysLocked = true, poked = false;
+      std::string title;
+      QPoint pos;
+      std::vector<std::string> label2, label4;
+      int yields = 0;
+    } seen;
+    ui.onYield = [&] {
+      QCoreApplication::processEvents();
+      ++seen.yields;
+      if (w->isEnabled()) seen.alwaysLocked = false;
+      frmSave16* f = w->Save16Window();
+      if (f) {
+        seen.shown = f->isVisible();
+        seen.title = f->windowTitle().toStdString();
+        seen.pos = f->pos();
+        const std::string l2 = f->Label2->text().toStdString(), l4 = f->Label4->text().toStdString();
+        if (!l2.empty() && (seen.label2.empty() || seen.label2.back() != l2)) seen.label2.push_back(l2);
+        if (!l4.empty() && (seen.label4.empty() || seen.label4.back() != l4)) seen.label4.push_back(l4);
+      }
+      if (!seen.poked) {
+        // The user tries to open a file, switch an effect and close the
+        // window while the data block is half built.
+        seen.poked = true;
+        QTest::keyClick(w.get(), Qt::Key_O, Qt::ControlModifier);
+        QTest::mouseClick(w->ButtonByKey("open"), Qt::LeftButton);
+        QTest::mouseClick(w->ButtonByKey("negative"), Qt::LeftButton);
+        w->close();
+      }
+      if (c.userClosesTheWindow && f && seen.yields == 30) f->close();
+    };
+    const std::string path = out->File("deconv" + std::to_string(k++) + ".fts");
+    Choose(path);
+    Options(16);
+    Save();
+    ui.onYield = [] { QCoreApplication::processEvents(); };
+    ASSERT_TRUE(ui.messages.empty()) << ui.LastText();
+
+    // The input went nowhere; the window is live again and the progress
+    // window gone.
+    EXPECT_TRUE(seen.shown);
+    EXPECT_TRUE(seen.alwaysLocked);
+    EXPECT_TRUE(ui.openRequests.empty());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->isEnabled());
+    EXPECT_TRUE(FileExists(SlotFilePath(0)));
+    EXPECT_EQ(w->Save16Window(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (QWidget* top : QApplication::topLevelWidgets()) EXPECT_EQ(qobject_cast<frmSave16*>(top), nullptr);
+    EXPECT_EQ(ui.CurrentPointer(), platform::Pointer::Default);
+    EXPECT_EQ(seen.title, " Saving...");
+    EXPECT_EQ(seen.pos, QPoint((900 + 5070) / 15, (450 + 305) / 15));
+
+    // The passes as the progress window showed them.
+    if (!c.userClosesTheWindow) {
+      std::vector<std::string> passes, errors;
+      for (int j = 1; j <= ref.passes; ++j) passes.push_back(std::to_string(j));
+      for (Single e : ref.shownErrors) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.3f", static_cast<double>(e));
+        std::string t = buf;
+        t.insert(t.find('.'), " ");
+        errors.push_back(t + " %");
+      }
+      // Repeated texts are recorded once.
+      errors.erase(std::unique(errors.begin(), errors.end()), errors.end());
+      EXPECT_EQ(seen.label2, passes);
+      EXPECT_EQ(seen.label4, errors);
+    }
+    EXPECT_LE(ref.passes, 100);
+    if (std::string(c.label) == "all zero") {
+      EXPECT_EQ(ref.passes, 2);
+      EXPECT_EQ(seen.label4, std::vector<std::string>{"0 .000 %"});
+    } else {
+      ASSERT_FALSE(seen.label4.empty());
+      EXPECT_EQ(seen.label4[0], "100 .000 %");
+    }
+
+    const IntImage expect = Packed(ref.data);
+    EXPECT_EQ(Packed(M::SlotData[0]).v, expect.v);
+    EXPECT_EQ(M::SlotPixelType[0], 2);
+    if (std::string(c.label) == "a peak pushed above 32767") {
+      EXPECT_EQ(*std::max_element(expect.v.begin(), expect.v.end()), 32767);
+      EXPECT_GT(ref.data(3, 2) + 1.0f, 32767.0f);
+    }
+    fits.Add(path, 16, expect, c.label);
+  }
+  fits.Check();
 }

@@ -211,15 +211,6 @@ TEST_F(Save16Window, CaptionLabelsAndPlace) {
   EXPECT_TRUE(guard.isNull());
 }
 
-TEST_F(Save16Window, ErrorTextHasABlankBeforeThePoint) {
-  struct Case {
-    float percent;
-    const char* text;
-  } cases[] = {{100.0f, "100 .000 %"}, {0.0f, "0 .000 %"}, {12.3456f, "12 .346 %"},
-               {0.0004f, "0 .000 %"}, {99.9996f, "100 .000 %"}, {1234.5f, "1234 .500 %"}};
-  for (const Case& c : cases) EXPECT_EQ(frmSave16::ErrorText(c.percent).toStdString(), c.text);
-}
-
 // --- the input lock ----------------------------------------------------------------------
 
 class InputLock : public GuiTest {};
