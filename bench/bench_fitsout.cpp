@@ -133,6 +133,16 @@ void BM_SizeAndPack(benchmark::State& state) {
 }
 BENCHMARK(BM_SizeAndPack)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void BM_Negative16(benchmark::State& state) {
+  SetUpSlot();
+  Normalize16();
+  for (auto _ : state) {
+    M::ImageData = Negative16(M::ImageData);
+    benchmark::DoNotOptimize(M::ImageData.values.data());
+  }
+}
+BENCHMARK(BM_Negative16)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_WriteFitsFileData(benchmark::State& state) {
   SetUpSlot();
   M::PixelType = 2;

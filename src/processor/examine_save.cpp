@@ -84,6 +84,14 @@ bool IsWorkingFile(const std::string& path) {
   return false;
 }
 
+// The file of the picture on show: the toggled effect, the enlargement, or
+// the slot's own working bitmap.
+std::string ShownFile(const frmExamine& w) {
+  if (w.EffectActive) return WorkFilePath("dummy.bmp");
+  if (w.Magnification > 1) return WorkFilePath("expand.bmp");
+  return SlotFilePath(CurrentSlot);
+}
+
 void SaveError(const std::string& text) {
   platform::SetPointer(platform::Pointer::Default);
   platform::Message(text, "DATA SAVE ERROR");
@@ -135,14 +143,7 @@ void frmExamine::SaveImageAs() {
   }
   if (CurrentSlot < 0 || CurrentSlot >= OpenImageCount) return;
 
-  // What the view shows.
-  std::string shown = SlotFilePath(CurrentSlot);
-  if (EffectActive)
-    shown = WorkFilePath("dummy.bmp");
-  else if (Magnification > 1)
-    shown = WorkFilePath("expand.bmp");
-
-  const bool saved = bitmap ? SaveBitmapCopy(path, shown) : WriteFitsFile(path);
+  const bool saved = bitmap ? SaveBitmapCopy(path, ShownFile(*this)) : WriteFitsFile(path);
   if (!saved) {
     platform::SetPointer(platform::Pointer::Default);
     return;
@@ -185,9 +186,7 @@ bool frmExamine::WriteFitsFile(const std::string& path) {
   const Integer slot = CurrentSlot;
   const Integer typeBefore = PixelType;
   auto checked = [this](int item) { return mnuToolSel[item]->isChecked(); };
-  const std::string shown = EffectActive      ? WorkFilePath("dummy.bmp")
-                            : Magnification > 1 ? WorkFilePath("expand.bmp")
-                                                : SlotFilePath(slot);
+  const std::string shown = ShownFile(*this);
   // 1.
   PixelType = SlotPixelType[slot];
   // 2.

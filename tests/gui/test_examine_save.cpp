@@ -533,16 +533,28 @@ TEST_F(ExamineSave, ABitmapSaveOfDeepDataLeavesAnEightBitSlot) {
   EXPECT_TRUE(M::SlotData[0].Empty());
   EXPECT_TRUE(M::SlotHeaders[0].empty());
   EXPECT_EQ(ReadBytes(path), ReadBytes(SlotFilePath(0)));
+  const IntImage picture = PictureOf(ReadBlockFile(SlotFilePath(0)));
+  WriteInts(out->File("m31.raw"), picture);
+  ExpectPythonOk("import numpy as np\nfrom PIL import Image\n"
+                 "im = Image.open(" + Quoted(path) + ")\n"
+                 "e = np.fromfile(" + Quoted(out->File("m31.raw")) + ", dtype='<i4').reshape(5, 7)\n"
+                 "assert im.size == (7, 5) and (np.array(im).astype(np.int64) == e).all()\n"
+                 "print('OK')\n");
   // The next FITS save offers 8 bits only.
-  Choose(out->File("again.fts"));
+  const std::string again = out->File("again.fts");
+  Choose(again);
   bool offered = true;
   Options(16, "", &offered);
   Save();
   EXPECT_FALSE(offered);
   EXPECT_EQ(M::SlotHeaders[0][1].substr(0, 30), "BITPIX  =                    8");
+  FitsExpectations fits(*out);
+  fits.Add(again, 8, picture, "again");
+  fits.Check();
 }
 
 TEST_F(ExamineSave, AFitsFileOverALongerFileIsExactlyHeaderAndData) {
+  FitsExpectations fits(*out);
   for (int bits : {8, 16}) {
     PutSource(2, "m31.fts");
     const std::string path = out->File("over" + std::to_string(bits) + ".fts");
@@ -553,7 +565,11 @@ TEST_F(ExamineSave, AFitsFileOverALongerFileIsExactlyHeaderAndData) {
     ASSERT_TRUE(ui.messages.empty()) << ui.LastText();
     EXPECT_EQ(fs::file_size(path), 2880u + 2880u) << bits;
     EXPECT_EQ(M::SlotFileSizes[0], "5760");
+    fits.Add(path, bits, bits == 8 ? PictureOf(ReadBlockFile(SlotFilePath(0)))
+                                   : Packed(ReferenceNormalize(SourceData(2, 7, 5), 2)),
+             "over a longer file");
   }
+  fits.Check();
 }
 
 // Every source at 8 and 16 bits, with each operation re-applied, as FITS and
@@ -696,13 +712,15 @@ TEST_F(ExamineSave, SixteenBitsAreOfferedOnlyWhenTheDataMakeThePicture) {
        false},
       {"no data", [] { M::SlotData[0].Clear(); }, false},
   };
+  FitsExpectations fits(*out);
+  int fitsCount = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     PutSource(2, "m31.fts");
     c.setUp();
     w->Combo1->setItemText(0, QString::fromStdString(M::SlotNames[0]));
     ui.Clear();
-    const std::string path = out->File("offer.fts");
+    const std::string path = out->File("offer" + std::to_string(fitsCount++) + ".fts");
     Choose(path);
     bool offered = !c.offered;
     Options(16, "", &offered);
@@ -714,7 +732,9 @@ TEST_F(ExamineSave, SixteenBitsAreOfferedOnlyWhenTheDataMakeThePicture) {
     IntImage expect = c.offered ? Packed(ReferenceNormalize(SourceData(2, 7, 5), 2))
                                 : PictureOf(ReadBlockFile(SlotFilePath(0)));
     ExpectOwnReaderReads(path, c.offered ? 16 : 8, expect);
+    fits.Add(path, c.offered ? 16 : 8, expect, c.label);
   }
+  fits.Check();
 }
 
 TEST_F(ExamineSave, DeconvolutionIsReappliedToTheFullDepthDataWithItsProgressWindow) {
@@ -739,6 +759,7 @@ TEST_F(ExamineSave, DeconvolutionIsReappliedToTheFullDepthDataWithItsProgressWin
       {"the user closes the progress window", -1, 1.0f, peaks, true},
   };
   FitsExpectations fits(*out);
+  std::vector<std::pair<std::string, IntImage>> files;
   int k = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -840,6 +861,8 @@ TEST_F(ExamineSave, DeconvolutionIsReappliedToTheFullDepthDataWithItsProgressWin
       EXPECT_GT(ref.data(3, 2) + 1.0f, 32767.0f);
     }
     fits.Add(path, 16, expect, c.label);
+    files.emplace_back(path, expect);
   }
   fits.Check();
+  for (const auto& [path, expect] : files) ExpectOwnReaderReads(path, 16, expect);
 }
