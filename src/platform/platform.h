@@ -66,8 +66,12 @@ class Platform {
   virtual Pointer CurrentPointer() const = 0;
   // Shows a dialog modal and returns its result code.
   virtual int RunModal(QDialog& dialog) = 0;
-  // Lets pending window events run (inside long loops, at single points).
+  // Lets pending window events run (at single points).
   virtual void Yield() = 0;
+  // The same inside a long loop that yields very often (once a row): an
+  // implementation may let the events run less often than it is called, as
+  // long as the window stays responsive.
+  virtual void YieldInLoop() { Yield(); }
 };
 
 // The implementation in use. Until one is installed, a silent one that
@@ -82,6 +86,7 @@ inline Answer Message(const std::string& text, const std::string& caption,
 }
 inline void SetPointer(Pointer p) { Current().SetPointer(p); }
 inline void Yield() { Current().Yield(); }
+inline void YieldInLoop() { Current().YieldInLoop(); }
 
 // Sets a pointer for a scope and restores the default on every way out.
 class PointerScope {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -168,5 +169,18 @@ void QtPlatform::SetPointer(Pointer pointer) {
 int QtPlatform::RunModal(QDialog& dialog) { return dialog.exec(); }
 
 void QtPlatform::Yield() { QCoreApplication::processEvents(); }
+
+void QtPlatform::YieldInLoop() {
+  // A full pass of the event loop costs tens to hundreds of microseconds
+  // (a repaint of the progress bar each time), far more than a row of pixel
+  // work; running it every 10 ms keeps the window as responsive to Cancel
+  // as a run per row does.
+  static QElapsedTimer clock;
+  if (!clock.isValid()) clock.start();
+  qint64 now = clock.elapsed();
+  if (lastLoopYield_ >= 0 && now - lastLoopYield_ < 10) return;
+  lastLoopYield_ = now;
+  QCoreApplication::processEvents();
+}
 
 }  // namespace vt::platform

@@ -24,10 +24,12 @@ class QtPlatform : public Platform {
   Pointer CurrentPointer() const override { return pointer_; }
   int RunModal(QDialog& dialog) override;
   void Yield() override;
+  void YieldInLoop() override;
 
  private:
   Pointer pointer_ = Pointer::Default;
   bool overridden_ = false;
+  qint64 lastLoopYield_ = -1;
   QPointer<HelpViewer> help_;
 };
 

@@ -60,14 +60,6 @@ std::string SlotName() { return std::to_string(CurrentSlot) + "temp.bmp"; }
 
 QString Whole(Single v) { return QString::number(static_cast<long long>(v)); }
 
-// Why copying the slot file to the effect file failed.
-void CopyFailed(frmExamine& w) {
-  if (!examine_detail::PeekWorkingBitmap(SlotFilePath(CurrentSlot)).readable)
-    w.EffectFailed(kSlotUnreadable, kOpenError);
-  else
-    w.EffectFailed(kEffectNotWritten, kSaveError);
-}
-
 void WriteFailed(frmExamine& w, TemplateStatus status, const std::string& templateName) {
   if (status != TemplateStatus::Ok)
     w.EffectFailed(TemplateProblem(templateName), kOpenError);
@@ -83,16 +75,6 @@ bool ReadSlotBlock() {
   return ok;
 }
 
-// The effect file into the picture and the view fitted to it.
-bool ShowEffectFile(frmExamine& w) {
-  if (!w.picMark->LoadPicture(QString::fromStdString(EffectPath()))) {
-    w.EffectFailed(kEffectNotShown, kOpenError);
-    return false;
-  }
-  w.SizeCheck();
-  return true;
-}
-
 // Switched off: the effect file goes, the slot file comes back on show.
 // Each step that fails is skipped.
 void SwitchOff(frmExamine& w) {
@@ -105,11 +87,11 @@ void SwitchOff(frmExamine& w) {
 // pixels.
 template <typename Op>
 void ComputeOverCopy(frmExamine& w, Op op) {
-  if (!w.CopyToDummy(SlotName())) return CopyFailed(w);
+  if (!w.CopyToDummy(SlotName())) return w.CopyToDummyFailed();
   w.WorkBytes = op(BlockFromState()).bytes;
   PixelBytes = w.WorkBytes;
-  if (!WriteEffectBlock()) return w.EffectFailed(kEffectNotWritten, kSaveError);
-  ShowEffectFile(w);
+  if (!WriteEffectBlock()) return w.EffectNotWritten();
+  w.ShowEffectFile();
 }
 
 }  // namespace
@@ -256,6 +238,24 @@ void frmExamine::ShowSlotFile() {
   txbHeight->setText(Whole(ImageHeight));
 }
 
+void frmExamine::CopyToDummyFailed() {
+  if (!examine_detail::PeekWorkingBitmap(SlotFilePath(CurrentSlot)).readable)
+    EffectFailed(kSlotUnreadable, kOpenError);
+  else
+    EffectNotWritten();
+}
+
+void frmExamine::EffectNotWritten() { EffectFailed(kEffectNotWritten, kSaveError); }
+
+bool frmExamine::ShowEffectFile() {
+  if (!picMark->LoadPicture(QString::fromStdString(EffectPath()))) {
+    EffectFailed(kEffectNotShown, kOpenError);
+    return false;
+  }
+  SizeCheck();
+  return true;
+}
+
 void frmExamine::EffectFailed(const std::string& text, const std::string& caption) {
   // Nothing half-made stays behind: no effect checked, no effect file a save
   // or a window switch could take, and the slot on show again.
@@ -289,7 +289,7 @@ void frmExamine::PseudoColor() {
   TemplateStatus status = TemplateStatus::Ok;
   if (!WritePseudoColorFile(EffectPath(), BlockFromState(), PseudoColorScheme, &status))
     return WriteFailed(*this, status, PseudoColorTemplateName(PseudoColorScheme));
-  ShowEffectFile(*this);
+  ShowEffectFile();
 }
 
 void frmExamine::Rotate90() {
@@ -304,7 +304,7 @@ void frmExamine::Rotate90() {
     return WriteFailed(*this, status, "gr_8.bm_");
   // Every header value becomes the turned image's.
   SetStateFromBlock(std::move(turned));
-  if (!ShowEffectFile(*this)) return;
+  if (!ShowEffectFile()) return;
   txbWidth->setText(Whole(ImageWidth));
   txbHeight->setText(Whole(ImageHeight));
 }

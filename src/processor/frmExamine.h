@@ -174,6 +174,14 @@ class frmExamine : public QMainWindow {
   // An effect that could not be switched on: the message, no effect checked,
   // the effect file removed and the slot shown again.
   void EffectFailed(const std::string& text, const std::string& caption);
+  // Why CopyToDummy failed (the slot file unreadable, or the effect file
+  // not written), reported through EffectFailed.
+  void CopyToDummyFailed();
+  // "dummy.bmp" could not be written, reported through EffectFailed.
+  void EffectNotWritten();
+  // The effect file into picMark and the view fitted to it; an effect file
+  // that cannot be read is reported through EffectFailed (false).
+  bool ShowEffectFile();
   void Raster();
   void Edge();
   void Negative();
@@ -203,6 +211,9 @@ class frmExamine : public QMainWindow {
   void ShowProfile();
 
   // --- deconvolution toggle (examine_deconv.cpp) ---
+  // Tools item 8: switched off, the slot file comes back; switched on, the
+  // deconvolution dialog runs on a copy of the slot's block, and a finished
+  // run is shown as the effect file "dummy.bmp".
   void ToggleDeconvolution();
 
   // --- dialogs of the Tools menu (examine_dialogs.cpp) ---
@@ -219,6 +230,8 @@ class frmExamine : public QMainWindow {
   void BuildToolbar();
   void BuildControls();
   bool unloaded_ = false;
+  // True while the deconvolution toggle has its dialog open.
+  bool deconvBusy_ = false;
 };
 
 }  // namespace vt

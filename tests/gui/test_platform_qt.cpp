@@ -39,3 +39,20 @@ TEST_F(QtPlatformLayer, PointerHoldsOneOverrideAndRestoresTheDefault) {
   qt.SetPointer(platform::Pointer::Default);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
+
+TEST_F(QtPlatformLayer, YieldInALoopRunsTheEventsAtMostEveryTenMilliseconds) {
+  platform::QtPlatform qt;
+  int ran = 0;
+  qt.YieldInLoop();  // the first call always runs the events
+  QTimer::singleShot(0, [&] { ++ran; });
+  qt.YieldInLoop();  // within 10 ms of the last run: skipped
+  EXPECT_EQ(ran, 0);
+  QTest::qWait(15);  // (runs the events itself)
+  EXPECT_EQ(ran, 1);
+  QTimer::singleShot(0, [&] { ++ran; });
+  qt.YieldInLoop();  // more than 10 ms later: runs
+  EXPECT_EQ(ran, 2);
+  QTimer::singleShot(0, [&] { ++ran; });
+  qt.Yield();  // a single-point yield always runs
+  EXPECT_EQ(ran, 3);
+}
