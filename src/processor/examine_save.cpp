@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QProgressBar>
+#include <QWindow>
 #include <filesystem>
 #include <new>
 
@@ -346,6 +347,10 @@ void frmExamine::Deconv16() {
   // it; the passes then go on without a progress display.
   auto* shown = new frmSave16;
   Save16 = shown;
+  // Kept above this window without being its child, so that locking this
+  // window leaves it live.
+  shown->winId();
+  if (shown->windowHandle() && windowHandle()) shown->windowHandle()->setTransientParent(windowHandle());
   shown->show();
   struct CloseAtEnd {
     QPointer<QWidget>& window;

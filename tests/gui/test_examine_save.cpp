@@ -20,6 +20,7 @@
 #include "formats/fits_output.h"
 #include "gui/gui_support.h"
 #include "gui/save_support.h"
+#include "processor/frmDeConv.h"
 #include "processor/frmExamine.h"
 #include "processor/frmSave16.h"
 
@@ -166,18 +167,16 @@ class ExamineSave : public GuiTest {
   }
 
   // A toggled effect switched on through the Tools menu; returns the
-  // picture on show. The deconvolution's picture is set up directly (its
-  // dialog is not what these tests are about): "dummy.bmp" holds the grey
-  // slot image and the item is checked.
+  // picture on show. The deconvolution's dialog is answered with Apply
+  // (the radius and mode it shows are DeconvRadius and DeconvMode).
   PixelBlock PutEffect(int item) {
-    if (item == kDeconv) {
-      EXPECT_TRUE(CopyFile(SlotFilePath(M::CurrentSlot), WorkFilePath("dummy.bmp")));
-      w->SetActiveEffect(frmExamine::ToolEffect::Deconvolution);
-      ReadBitmapHeader(WorkFilePath("dummy.bmp"));
-      ReadWorkingPixels(WorkFilePath("dummy.bmp"));
-    } else {
-      w->mnuToolSel_Click(item);
-    }
+    if (item == kDeconv)
+      ui.modalScripts.push_back([](QDialog& d) {
+        auto* f = qobject_cast<frmDeConv*>(&d);
+        ASSERT_NE(f, nullptr);
+        f->cmdApply->click();
+      });
+    w->mnuToolSel_Click(item);
     EXPECT_TRUE(w->EffectActive);
     EXPECT_TRUE(w->mnuToolSel[item]->isChecked());
     return ReadBlockFile(WorkFilePath("dummy.bmp"));
@@ -865,4 +864,36 @@ TEST_F(ExamineSave, DeconvolutionIsReappliedToTheFullDepthDataWithItsProgressWin
   }
   fits.Check();
   for (const auto& [path, expect] : files) ExpectOwnReaderReads(path, 16, expect);
+}
+
+TEST_F(ExamineSave, ADeconvolvedPictureIsSavedAsShownAtEightBits) {
+  FitsExpectations fits(*out);
+  M::DeconvRadius = 1.5f;
+  int k = 0;
+  for (Integer type : {1, 4}) {
+    for (bool asBitmap : {false, true}) {
+      SCOPED_TRACE(std::to_string(type) + (asBitmap ? " bitmap" : " FITS"));
+      PutSource(type, "src.fts", 10, 8);
+      const PixelBlock shown = PutEffect(kDeconv);
+      EXPECT_NE(shown.bytes, ReadBlockFile(SlotFilePath(0)).bytes);  // the run changed the picture
+      const std::string path = out->File("deconv8_" + std::to_string(k++) + (asBitmap ? ".bmp" : ".fts"));
+      Choose(path);
+      if (!asBitmap) Options(8);
+      Save();
+      ASSERT_TRUE(ui.messages.empty()) << ui.LastText();
+      EXPECT_EQ(ReadBlockFile(SlotFilePath(0)).bytes, shown.bytes);
+      EXPECT_EQ(M::SlotPixelType[0], 1);
+      if (asBitmap) {
+        WriteInts(path + ".raw", PictureOf(shown));
+        ExpectPythonOk("import numpy as np\nfrom PIL import Image\n"
+                       "im = Image.open(" + Quoted(path) + ")\n"
+                       "e = np.fromfile(" + Quoted(path + ".raw") + ", dtype='<i4').reshape(8, 10)\n"
+                       "assert im.size == (10, 8) and (np.array(im).astype(np.int64) == e).all()\n"
+                       "print('OK')\n");
+      } else {
+        fits.Add(path, 8, PictureOf(shown), "deconvolved 8-bit");
+      }
+    }
+  }
+  fits.Check();
 }
