@@ -1,5 +1,10 @@
 #include "app/picture_box.h"
 
+#include <cmath>
+#include <cstdlib>
+
+#include <QImageReader>
+#include <QPolygon>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -12,8 +17,15 @@ PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
 }
 
 bool PictureBox::LoadPicture(const QString& path) {
+  // Qt's reader refuses pictures above its allocation limit (128 MB by
+  // default); the program's own working bitmaps go up to 32767 pixels a side
+  // and six times an image's size when magnified, so the limit is lifted for
+  // this read and then put back.
+  const int limit = QImageReader::allocationLimit();
+  QImageReader::setAllocationLimit(0);
   QImage img;
   bool ok = img.load(path, "BMP");
+  QImageReader::setAllocationLimit(limit);
   image_ = ok ? img : QImage();
   overlay_.clear();  // a new picture has no drawings
   FitToPicture();
@@ -101,19 +113,64 @@ void PictureBox::ClearOverlay() {
   update();
 }
 
+namespace {
+// The pixel that holds a coordinate of the inner area (pixel k spans k to
+// k + 1); the small allowance keeps a whole coordinate reached through a
+// scale from falling just short of its pixel.
+int PixelOf(double c) { return static_cast<int>(std::floor(c + 1e-7)); }
+}  // namespace
+
+void PictureBox::PaintOverlay(QPainter& p) const {
+  // Marks are drawn as the picture boxes of the program always drew them: a
+  // point is the pixel that holds it; a line runs from the pixel that holds
+  // its first end up to, but not including, the pixel that holds its last
+  // end, so a line whose ends share a pixel draws nothing.
+  for (const Mark& m : overlay_) {
+    const QPointF a = ToInner(m.line.p1()), c = ToInner(m.line.p2());
+    int x0 = PixelOf(a.x()), y0 = PixelOf(a.y());
+    const int x1 = PixelOf(c.x()), y1 = PixelOf(c.y());
+    if (m.line.p1() == m.line.p2()) {
+      p.fillRect(QRect(x0, y0, 1, 1), m.colour);
+      continue;
+    }
+    if (y0 == y1 && x0 != x1) {
+      const int from = x0 < x1 ? x0 : x1 + 1, to = x0 < x1 ? x1 - 1 : x0;
+      p.fillRect(QRect(from, y0, to - from + 1, 1), m.colour);
+      continue;
+    }
+    if (x0 == x1 && y0 != y1) {
+      const int from = y0 < y1 ? y0 : y1 + 1, to = y0 < y1 ? y1 - 1 : y0;
+      p.fillRect(QRect(x0, from, 1, to - from + 1), m.colour);
+      continue;
+    }
+    // Any other slope: the pixels of the straight line, the last one left out.
+    QPolygon points;
+    const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
+    const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+    int err = dx + dy;
+    while (x0 != x1 || y0 != y1) {
+      points << QPoint(x0, y0);
+      const int e2 = 2 * err;
+      if (e2 >= dy) {
+        err += dy;
+        x0 += sx;
+      }
+      if (e2 <= dx) {
+        err += dx;
+        y0 += sy;
+      }
+    }
+    p.setPen(m.colour);
+    p.drawPoints(points);
+  }
+}
+
 QImage PictureBox::Rendered() const {
   QImage out(image_.size().isEmpty() ? QSize(1, 1) : image_.size(), QImage::Format_RGB32);
   out.fill(background_);
   QPainter p(&out);
   if (!image_.isNull()) p.drawImage(0, 0, image_);
-  for (const Mark& m : overlay_) {
-    p.setPen(m.colour);
-    QPointF a = ToInner(m.line.p1()), b = ToInner(m.line.p2());
-    if (a == b)
-      p.drawPoint(a);
-    else
-      p.drawLine(a, b);
-  }
+  PaintOverlay(p);
   return out;
 }
 
@@ -122,16 +179,12 @@ void PictureBox::paintEvent(QPaintEvent*) {
   p.fillRect(rect(), background_);
   int b = borderWidth();
   if (!image_.isNull()) p.drawImage(b, b, image_);
+  // Drawings stay inside the border.
+  p.setClipRect(rect().adjusted(b, b, -b, -b));
   p.translate(b, b);
-  for (const Mark& m : overlay_) {
-    p.setPen(m.colour);
-    QPointF a = ToInner(m.line.p1()), c = ToInner(m.line.p2());
-    if (a == c)
-      p.drawPoint(a);
-    else
-      p.drawLine(a, c);
-  }
+  PaintOverlay(p);
   p.resetTransform();
+  p.setClipping(false);
   if (border_) {
     p.setPen(Qt::black);
     p.drawRect(0, 0, width() - 1, height() - 1);

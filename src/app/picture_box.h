@@ -63,7 +63,8 @@ class PictureBox : public QWidget {
   };
   const std::vector<Mark>& overlay() const { return overlay_; }
 
-  // Renders picture + overlay (what a print or a saved picture shows).
+  // Renders picture + overlay as the screen shows them. The drawn marks are
+  // not part of the image: a print or a saved picture takes picture() alone.
   QImage Rendered() const;
 
  signals:
@@ -79,6 +80,7 @@ class PictureBox : public QWidget {
 
  private:
   void FitToPicture();
+  void PaintOverlay(class QPainter& p) const;
   QImage image_;
   bool autoSize_ = false;
   bool border_ = false;

@@ -1,7 +1,10 @@
 #include "core/slots.h"
 
+#include <new>
+
 #include "core/ModVT.h"
 #include "core/workfiles.h"
+#include "formats/fits_output.h"
 #include "formats/working_bitmap.h"
 #include "platform/platform.h"
 
@@ -9,12 +12,21 @@ namespace vt {
 
 using namespace ModVT;
 
-void StoreSlot(int slot) {
-  if (slot < 0 || slot >= kSlotCount) return;
-  SlotFileSizes[slot] = FitsFileSizeText;
-  SlotPixelType[slot] = PixelType;
-  SlotData[slot] = ImageData;
-  SlotHeaders[slot] = FitsHeaderCards;
+bool StoreSlot(int slot) {
+  if (slot < 0 || slot >= kSlotCount) return false;
+  // The copies are made first, so a lack of memory leaves the slot whole.
+  try {
+    SingleArray2D data = ImageData;
+    std::vector<std::string> cards = FitsHeaderCards;
+    std::string size = FitsFileSizeText;
+    SlotFileSizes[slot] = std::move(size);
+    SlotPixelType[slot] = PixelType;
+    SlotData[slot] = std::move(data);
+    SlotHeaders[slot] = std::move(cards);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
 }
 
 std::string HeaderText(int slot) {
@@ -30,11 +42,8 @@ std::string HeaderText(int slot) {
 void LoadSlotData() {
   if (CurrentSlot < 0 || CurrentSlot >= kSlotCount) return;
   ImageData = SlotData[CurrentSlot];
-  Single mn = 3.4028E+38f, mx = -3.4028E+38f;
-  for (Single v : ImageData.values) {
-    if (v > mx) mx = v;
-    if (v < mn) mn = v;
-  }
+  Single mn, mx;
+  ScanDataRange(ImageData.values.data(), ImageData.values.size(), mn, mx);
   DataMin = mn;
   DataMax = mx;
 }

@@ -7,8 +7,10 @@
 namespace vt {
 
 // Stores FitsFileSizeText, PixelType, ImageData and FitsHeaderCards into
-// slot (independent copies). A slot outside 0..9 is ignored.
-void StoreSlot(int slot);
+// slot (independent copies). A slot outside 0..9 is ignored. Returns false
+// when nothing was stored: such a slot, or no memory for the copies (the slot
+// then keeps what it held).
+bool StoreSlot(int slot);
 // The slot's stored header cards, each followed by CR LF.
 std::string HeaderText(int slot);
 // ImageData = copy of SlotData(CurrentSlot); DataMin/DataMax scanned from it.

@@ -66,14 +66,25 @@ bool AcquireWorkFolder(const std::string& baseIn) {
     return true;
   }
   // Another copy of the program holds the shared folder: work privately.
-  std::string templ = JoinPath(base, "work-XXXXXX");
-  std::vector<char> buf(templ.begin(), templ.end());
-  buf.push_back('\0');
-  if (!::mkdtemp(buf.data())) {
+  // When the base folder cannot be used at all, the private folder goes under
+  // the system's temporary folder, so that working files never land in the
+  // process's current folder.
+  auto makePrivate = [](const std::string& templ) {
+    std::vector<char> buf(templ.begin(), templ.end());
+    buf.push_back('\0');
+    return ::mkdtemp(buf.data()) ? std::string(buf.data()) : std::string();
+  };
+  std::string priv = makePrivate(JoinPath(base, "work-XXXXXX"));
+  if (priv.empty()) {
+    std::string tmp = fs::temp_directory_path(ec).string();
+    if (tmp.empty()) tmp = "/tmp";
+    priv = makePrivate(JoinPath(tmp, "Tandry_2-work-XXXXXX"));
+  }
+  if (priv.empty()) {
     ModVT::WorkPath.clear();
     return false;
   }
-  ModVT::WorkPath = buf.data();
+  ModVT::WorkPath = priv;
   g_lockFd = LockFolder(ModVT::WorkPath);
   g_privateFolder = true;
   return true;

@@ -23,7 +23,8 @@ std::string HoldFilePath(int slot);
 
 // Chooses and locks the working folder and sets ModVT::WorkPath:
 // <base>/work when its lock is free, else a private folder <base>/work-XXXXXX
-// that is removed again by ReleaseWorkFolder. base defaults to
+// that is removed again by ReleaseWorkFolder (under the system's temporary
+// folder when base cannot be used). base defaults to
 // $XDG_DATA_HOME/Tandry_2 (or ~/.local/share/Tandry_2).
 // Returns false (and leaves WorkPath empty) when no folder could be made.
 bool AcquireWorkFolder(const std::string& base = {});

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "core/ModVT.h"
 #include "core/workfiles.h"
@@ -17,6 +18,7 @@ constexpr const char* kTemplateName = "gr_8.bm_";
 constexpr const char* kTemplateProblem =
     "The bitmap template \"gr_8.bm_\" beside the program is missing or damaged. Can't open file.";
 constexpr const char* kUnreadable = "The bitmap file could not be read. Can't open file.";
+constexpr const char* kNoMemory = "There is not enough memory to open this image. Can't open file.";
 
 uint32_t Le32(const uint8_t* p) {
   return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
@@ -55,7 +57,7 @@ void Refuse(const std::string& text, const char* caption = kOpenError) {
 // The shared steps of both conversions once the fields are known: every
 // check is made on the header and the file's length before anything is
 // allocated, and the template before the pixels are read.
-void Convert(const std::string& path, const BitmapFields& f) {
+void ConvertBody(const std::string& path, const BitmapFields& f) {
   int64_t fileLength = FileLength(path);
   if (fileLength < 0) {
     Refuse(kUnreadable);
@@ -124,6 +126,18 @@ void Convert(const std::string& path, const BitmapFields& f) {
   ModVT::PixelDataOffset = kWorkingHeaderSize;
   ModVT::BmpFileSize = ModVT::PixelDataSize + kWorkingHeaderSize;
   ModVT::RowStride = static_cast<Long>(StrideOf(width));
+}
+
+// The conversion with its buffers: a bitmap too large for the memory at hand
+// is refused like any other, and the partial buffers are given back.
+void Convert(const std::string& path, const BitmapFields& f) {
+  try {
+    ConvertBody(path, f);
+  } catch (const std::bad_alloc&) {
+    std::vector<uint8_t>().swap(ModVT::SourcePixelBytes);
+    std::vector<uint8_t>().swap(ModVT::PixelBytes);
+    Refuse(kNoMemory);
+  }
 }
 
 }  // namespace

@@ -11,9 +11,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <thread>
 
 #include "core/workfiles.h"
+#include "formats/bitmap_input.h"
 #include "formats/working_bitmap.h"
 
 namespace vt {
@@ -24,6 +26,18 @@ namespace {
 // float range, not FLT_MAX).
 constexpr Single kScanStartMin = 3.4028E+38f;
 constexpr Single kScanStartMax = -3.4028E+38f;
+
+// Starts a thread running task into pool; false when no thread could be had
+// (out of memory or threads), and the caller then runs the task itself.
+template <class Task>
+bool StartThread(std::vector<std::thread>& pool, Task&& task) {
+  try {
+    pool.emplace_back(std::forward<Task>(task));
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
 
 // Runs fn(begin, end) over [0, count) in contiguous chunks, on several
 // threads when the work is large enough to pay for them. Chunks are handed
@@ -39,12 +53,11 @@ void ForChunks(size_t count, Fn&& fn, size_t minPerThread = size_t{1} << 18) {
     return;
   }
   std::vector<std::thread> pool;
-  pool.reserve(threads - 1);
   const size_t per = (count + threads - 1) / threads;
   for (size_t t = 1; t < threads; ++t) {
     size_t b = t * per, e = std::min(count, b + per);
     if (b >= e) break;
-    pool.emplace_back([&fn, b, e] { fn(b, e); });
+    if (!StartThread(pool, [&fn, b, e] { fn(b, e); })) fn(b, e);
   }
   fn(size_t{0}, std::min(count, per));
   for (auto& th : pool) th.join();
@@ -75,7 +88,8 @@ void ScanRange(const Single* v, size_t n, Single& mn, Single& mx) {
     scan(0);
   } else {
     std::vector<std::thread> pool;
-    for (size_t p = 1; p < parts; ++p) pool.emplace_back(scan, p);
+    for (size_t p = 1; p < parts; ++p)
+      if (!StartThread(pool, [&scan, p] { scan(p); })) scan(p);
     scan(0);
     for (auto& th : pool) th.join();
   }
@@ -297,6 +311,14 @@ std::string FirstCharacters(std::string_view text, size_t count) {
   return s;
 }
 
+// The header of an 8-bit working bitmap: "BM", pixels at 1078, a 40-byte
+// info header, 8 bits per pixel, no compression.
+bool IsWorkingHeader(const std::vector<uint8_t>& h) {
+  const BitmapFields f = ParseBitmapFields(h.data(), h.size());
+  return h.size() >= static_cast<size_t>(kWorkingHeaderSize) && f.signature0 == 'B' && f.signature1 == 'M' &&
+         f.pixelOffset == kWorkingHeaderSize && f.infoSize == 40 && f.bitCount == 8 && f.compression == 0;
+}
+
 int64_t WholeDimension(Single v) {
   if (!(v > 0)) return 0;
   if (v > 2147483647.0f) return 2147483647;
@@ -436,6 +458,8 @@ void PackSixteenBitValues(const Single* values, size_t count, uint8_t* out) {
   ForChunks(count, [&](size_t b, size_t e) { PackRange(values, out, b, e); });
 }
 
+void ScanDataRange(const Single* values, size_t n, Single& mn, Single& mx) { ScanRange(values, n, mn, mx); }
+
 // --- the module's routines -------------------------------------------------------
 
 using namespace ModVT;
@@ -521,7 +545,13 @@ bool RefreshDisplayBitmap() {
       static_cast<int64_t>(ImageData.values.size()) != w * h)
     return false;
   const int64_t stride = StrideOf(w);
-  std::vector<uint8_t> block(static_cast<size_t>(h * stride), 0);
+  // Without the memory for the new block the old picture simply stays.
+  std::vector<uint8_t> block;
+  try {
+    block.assign(static_cast<size_t>(h * stride), 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
 
   Single mn, mx;
   ScanRange(ImageData.values.data(), ImageData.values.size(), mn, mx);
@@ -543,17 +573,27 @@ bool RefreshDisplayBitmap() {
     }
   }
 
-  // The working bitmap is written from the template with the fields of this
-  // size (for the slot's own consistent file these are the bytes it already
-  // has), under a temporary name and renamed onto the slot's file, so a
-  // failed write leaves the old picture in place.
+  // Only the pixel block is rebuilt: the slot file's own header (with a
+  // palette it may carry) is kept, its size fields set for this size (for a
+  // consistent file these are the bytes it already has). A slot file without
+  // a sound 8-bit header takes the grey template's. The file is written under
+  // a temporary name and renamed onto the slot's file, so a failed write
+  // leaves the old picture in place.
   const std::string target = SlotFilePath(CurrentSlot);
   const std::string part = target + ".part";
-  if (!WriteWorkingBitmap(part, DataFilePath("gr_8.bm_"),
-                          StandardFields(static_cast<uint32_t>(w), static_cast<uint32_t>(h),
-                                         static_cast<uint32_t>(block.size())),
-                          block.data(), block.size()) ||
-      !ReplaceFile(part, target)) {
+  std::vector<uint8_t> header;
+  const bool ownHeader = LoadTemplate(target, header) == TemplateStatus::Ok && IsWorkingHeader(header);
+  bool written = false;
+  try {
+    written = WriteWorkingBitmap(part, ownHeader ? target : DataFilePath("gr_8.bm_"),
+                                 StandardFields(static_cast<uint32_t>(w), static_cast<uint32_t>(h),
+                                                static_cast<uint32_t>(block.size())),
+                                 block.data(), block.size()) &&
+              ReplaceFile(part, target);
+  } catch (const std::bad_alloc&) {
+    written = false;
+  }
+  if (!written) {
     DeleteFile(part);
     return false;
   }

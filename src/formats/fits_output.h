@@ -89,6 +89,12 @@ inline void PackSixteenBitValue(Single v, uint8_t* out) {
 // Packs count values into 2 * count bytes by PackSixteenBitValue.
 void PackSixteenBitValues(const Single* values, size_t count, uint8_t* out);
 
+// The range scan of the module over n values: from DataMin 3.4028E+38 and
+// DataMax -3.4028E+38 (as single-precision numbers), a value greater than
+// the maximum becomes it and a value less than the minimum becomes it, in
+// order; NaN never counts and no values leave the start values.
+void ScanDataRange(const Single* values, size_t n, Single& mn, Single& mx);
+
 // --- the module's routines (work on ModVT) -----------------------------------
 
 // Fills FitsHeaderCards (36 cards) from PixelType, ImageWidth, ImageHeight,
@@ -118,7 +124,8 @@ void RunSixteenBitSave(const std::function<void()>& operation);
 
 // Rebuilds the current slot's 8-bit picture from ImageData after a 16-bit
 // write: PixelBytes, RowStride, DataMin, DataMax, DisplayScale, LumHistogram
-// (LogHistogram cleared), and the slot's working bitmap. Returns false (and
+// (LogHistogram cleared), and the pixel block of the slot's working bitmap
+// (its header, palette included, is kept). Returns false (and
 // changes nothing) when ImageData does not have ImageWidth x ImageHeight
 // values or there is no current slot; false also when the file could not be
 // written (the old working bitmap then stays).

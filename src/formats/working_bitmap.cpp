@@ -1,6 +1,7 @@
 #include "formats/working_bitmap.h"
 
 #include <cstring>
+#include <new>
 
 #include "core/ModVT.h"
 #include "core/workfiles.h"
@@ -73,7 +74,14 @@ bool ReadBitmapHeader(const std::string& path) {
 
 bool ReadWorkingPixels(const std::string& path) {
   int64_t size = ModVT::PixelDataSize > 0 ? ModVT::PixelDataSize : 0;
-  ModVT::PixelBytes.assign(static_cast<size_t>(size), 0);
+  try {
+    ModVT::PixelBytes.assign(static_cast<size_t>(size), 0);
+  } catch (const std::bad_alloc&) {
+    // No memory for the block the header asks for: an empty block, which
+    // every reader of PixelBytes takes as no pixels.
+    std::vector<uint8_t>().swap(ModVT::PixelBytes);
+    return false;
+  }
   int64_t got = ReadAt(path, kWorkingHeaderSize, ModVT::PixelBytes.data(), size);
   return got == size;
 }

@@ -52,6 +52,7 @@ namespace vt {
 // hold what was read, a missing byte counting as 0).
 bool ReadBitmapHeader(const std::string& path);
 // Reads a working bitmap's pixel block (PixelDataSize bytes from offset
-// 1078) into PixelBytes after ReadBitmapHeader; false when it is short.
+// 1078) into PixelBytes after ReadBitmapHeader; false when it is short (the
+// missing bytes are 0) or there is no memory for it (PixelBytes is then empty).
 bool ReadWorkingPixels(const std::string& path);
 }  // namespace vt

@@ -25,7 +25,9 @@ QString FilterText(const FileDialogRequest& r, QString* selected) {
   for (size_t i = 0; i < r.filters.size(); ++i) {
     QStringList pats;
     for (const auto& p : r.filters[i].patterns) pats << Q(p);
-    QString text = Q(r.filters[i].name).trimmed() + " (" + pats.join(' ') + ")";
+    // The patterns go in a last group of their own, which the dialog reads
+    // and hides, so the list shows each filter's name as it is given.
+    QString text = Q(r.filters[i].name) + " (" + pats.join(' ') + ")";
     parts << text;
     if (static_cast<int>(i) + 1 == r.filterIndex) *selected = text;
   }
@@ -98,6 +100,7 @@ FileDialogResult QtPlatform::OpenFileDialog(const FileDialogRequest& request) {
   QFileDialog dlg(QApplication::activeWindow(), Q(request.title), StartFolder(request.initialDir),
                   filter);
   dlg.setAcceptMode(QFileDialog::AcceptOpen);
+  dlg.setOption(QFileDialog::HideNameFilterDetails, true);
   dlg.setFileMode(request.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   dlg.setOption(QFileDialog::ReadOnly, true);
   if (!selected.isEmpty()) dlg.selectNameFilter(selected);
@@ -112,6 +115,7 @@ FileDialogResult QtPlatform::SaveFileDialog(const FileDialogRequest& request) {
   QFileDialog dlg(QApplication::activeWindow(), Q(request.title), StartFolder(request.initialDir),
                   filter);
   dlg.setAcceptMode(QFileDialog::AcceptSave);
+  dlg.setOption(QFileDialog::HideNameFilterDetails, true);
   dlg.setFileMode(QFileDialog::AnyFile);
   if (!request.defaultExt.empty()) dlg.setDefaultSuffix(Q(request.defaultExt));
   dlg.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);

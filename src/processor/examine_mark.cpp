@@ -42,6 +42,8 @@ void ShowMarkReadouts(frmExamine& w) {
   w.txbYPos->setText(QString::number(static_cast<long long>(CursorY) + 1));
 }
 
+// The cross: seven pixels each way, centred on the marked pixel (a drawn
+// line leaves out the pixel of its last end).
 void DrawCross(PictureBox* box) {
   box->AddLine(QPointF(CursorX - 3, CursorY + 0.5), QPointF(CursorX + 4, CursorY + 0.5), kLightGreen);
   box->AddLine(QPointF(CursorX, CursorY + 3.5), QPointF(CursorX, CursorY - 3.5), kLightGreen);

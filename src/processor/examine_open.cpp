@@ -99,7 +99,14 @@ void frmExamine::OpenImageFile() {
       RestoreShownSlot();
       return;
     }
-    StoreSlot(n);
+    // Without the slot's copy of the data the image cannot be kept.
+    if (!StoreSlot(n)) {
+      platform::SetPointer(platform::Pointer::Default);
+      platform::Message("There is not enough memory to open this image. Display cancelled.",
+                        "FILE OPEN ERROR");
+      RestoreShownSlot();
+      return;
+    }
   } else {
     platform::SetPointer(platform::Pointer::Default);
     platform::Message("File extension must be '.bmp', '.fit', '.fts' or '.ftz'.",

@@ -19,6 +19,9 @@ const QColor kGrey(128, 128, 128);
 PictureBox* MakePlot(QWidget* parent, int left, int top) {
   auto* box = new PictureBox(parent);
   box->setGeometry(left, top, 202, 259);
+  // A fixed single border leaves a plot area of 200 x 257 pixels, so one unit
+  // of the scale below is one pixel and the two-unit bars meet without gaps.
+  box->SetBorder(true);
   box->SetBackground(Qt::white);
   box->SetScale(0, 256, 200, -1);
   return box;

@@ -1,6 +1,10 @@
 // The slot store: independent copies per slot, the header text, loading a
 // slot's data back, and the commit of a pending result.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <fstream>
 
 #include <string>
 #include <vector>
@@ -138,6 +142,44 @@ TEST_F(SlotTest, StoredSlotIsAnIndependentCopy) {
   LoadSlotData();
   EXPECT_EQ(M::DataMin, 3.4028E+38f);
   EXPECT_EQ(M::DataMax, -3.4028E+38f);
+}
+
+TEST_F(SlotTest, StoreSlotWithoutMemoryLeavesTheSlotAsItWas) {
+  M::FitsFileSizeText = "100";
+  M::PixelType = 2;
+  M::ImageData.Resize(2, 1);
+  M::FitsHeaderCards = {"OLD"};
+  ASSERT_TRUE(StoreSlot(4));
+  // 128 MB of data to copy with only a little address space to spare.
+  M::FitsFileSizeText = "999";
+  M::PixelType = -4;
+  M::ImageData.Resize(8192, 4096);
+  M::FitsHeaderCards = {"NEW"};
+  long pages = 0;
+  {
+    std::ifstream statm("/proc/self/statm");
+    statm >> pages;
+  }
+  ASSERT_GT(pages, 0);
+  struct rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
+  struct rlimit small = saved;
+  small.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{32} << 20);
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &small), 0);
+  bool stored = true, threw = false;
+  try {
+    stored = StoreSlot(4);
+  } catch (...) {
+    threw = true;
+  }
+  setrlimit(RLIMIT_AS, &saved);
+  EXPECT_FALSE(threw);
+  EXPECT_FALSE(stored);
+  EXPECT_EQ(M::SlotFileSizes[4], "100");
+  EXPECT_EQ(M::SlotPixelType[4], 2);
+  EXPECT_EQ(M::SlotData[4].width, 2);
+  EXPECT_EQ(M::SlotHeaders[4], std::vector<std::string>{"OLD"});
+  EXPECT_FALSE(StoreSlot(10));  // outside the list: nothing stored
 }
 
 TEST_F(SlotTest, HeaderTextHasOneLinePerCard) {

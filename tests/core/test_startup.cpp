@@ -1,9 +1,9 @@
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <map>
 
 #include "core/ModVT.h"
@@ -133,6 +133,22 @@ TEST(WorkFolder, SecondCopyWorksInAPrivateFolder) {
   EXPECT_EQ(ModVT::WorkPath, first);
   ReleaseWorkFolder();
   ModVT::WorkPath.clear();
+}
+
+TEST(WorkFolder, AnUnusableBaseFallsBackToAPrivateTemporaryFolder) {
+  // Working files must never land in the process's current folder: when the
+  // per-user folder cannot be made, a private folder under the system's
+  // temporary folder takes its place and is removed again on release.
+  ASSERT_TRUE(AcquireWorkFolder("/proc/no-such-base"));
+  const std::string path = ModVT::WorkPath;
+  ASSERT_FALSE(path.empty());
+  EXPECT_EQ(path.rfind(std::filesystem::temp_directory_path().string(), 0), 0u) << path;
+  EXPECT_EQ(SlotFilePath(0), path + "/0temp.bmp");
+  test::WriteBytes(SlotFilePath(0), {1});
+  EXPECT_TRUE(FileExists(SlotFilePath(0)));
+  ReleaseWorkFolder();
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_TRUE(ModVT::WorkPath.empty());
 }
 
 TEST(WorkFiles, ReplaceOnlyWhenTheSourceExists) {

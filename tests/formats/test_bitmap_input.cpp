@@ -2,8 +2,11 @@
 // the limits and refusals with their exact messages, the grey conversion of
 // colour pixels, top-down rows, and cross-checks with Pillow both ways.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <fstream>
 #include <cstring>
 #include <map>
 #include <sstream>
@@ -707,3 +710,48 @@ TEST_F(BitmapInput, PillowOneBitBitmapIsRefused) {
 }
 
 }  // namespace
+
+// --- memory ---------------------------------------------------------------------
+
+TEST_F(BitmapInput, ABitmapTooLargeForMemoryIsRefusedWithAMessage) {
+  // A 20000 x 10000 colour bitmap (600 MB of rows, a sparse file) opened
+  // with the address space held to a little above what the test already
+  // uses: the reader cannot have its buffers and must say so, not fail.
+  HandBitmap h;
+  h.width = 20000;
+  h.heightRaw = 10000;
+  h.bits = 24;
+  const int64_t rows = int64_t{60000} * 10000;
+  h.fileSizeField = 54 + rows;
+  const std::string path = Write("huge.bmp", h.Bytes());
+  ASSERT_EQ(::truncate(path.c_str(), 54 + rows), 0);
+
+  long pages = 0;
+  {
+    std::ifstream statm("/proc/self/statm");
+    statm >> pages;
+  }
+  ASSERT_GT(pages, 0);
+  struct rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
+  struct rlimit small = saved;
+  small.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{256} << 20);
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &small), 0);
+  bool opened = true;
+  bool threw = false;
+  try {
+    opened = Open(path);
+  } catch (...) {
+    threw = true;
+  }
+  setrlimit(RLIMIT_AS, &saved);
+  EXPECT_FALSE(threw);
+  EXPECT_FALSE(opened);
+  EXPECT_TRUE(ModVT::OpenFailed);
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.LastCaption(), kOpenError);
+  EXPECT_EQ(ui.LastText(), "There is not enough memory to open this image. Can't open file.");
+  EXPECT_TRUE(ModVT::SourcePixelBytes.empty());
+  EXPECT_EQ(ModVT::SlotPixelType[0], 1);
+  EXPECT_FALSE(FileExists(SlotFilePath(0)));
+}

@@ -603,6 +603,38 @@ TEST_F(FitsOutput, RefreshDisplayBitmapMapsAndRewritesTheSlotFile) {
                  "print('OK')\n");
 }
 
+TEST_F(FitsOutput, RefreshDisplayBitmapKeepsTheSlotFilesHeader) {
+  // Only the pixel block of the slot's picture is rebuilt: a palette the
+  // slot's file carries (a committed pseudo-colour effect) stays with it.
+  const std::vector<uint8_t> palette = test::ReadBytes(DataFilePath("royw_fc.bm_"));
+  ASSERT_GE(palette.size(), 1078u);
+  std::vector<uint8_t> old(8, 42);
+  ASSERT_TRUE(WriteWorkingBitmap(SlotFilePath(1), DataFilePath("royw_fc.bm_"), StandardFields(3, 2, 8),
+                                 old.data(), old.size()));
+  const std::vector<uint8_t> before = test::ReadBytes(SlotFilePath(1));
+  M::CurrentSlot = 1;
+  M::ImageData = Array(3, 2, {0, 50, 100, 150, 200, 250});
+  M::ImageWidth = 3;
+  M::ImageHeight = 2;
+  ASSERT_TRUE(RefreshDisplayBitmap());
+  const std::vector<uint8_t> after = test::ReadBytes(SlotFilePath(1));
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_TRUE(std::equal(before.begin(), before.begin() + 1078, after.begin()));
+  EXPECT_TRUE(std::equal(M::PixelBytes.begin(), M::PixelBytes.end(), after.begin() + 1078));
+  EXPECT_EQ(after[1078 + 4], 0);  // FITS row 0 is the top row
+
+  // A slot file whose header is not a bitmap's gets the grey template's.
+  test::WriteBytes(SlotFilePath(1), std::vector<uint8_t>(20, 7));
+  ASSERT_TRUE(RefreshDisplayBitmap());
+  const std::vector<uint8_t> grey = test::ReadBytes(DataFilePath("gr_8.bm_"));
+  const std::vector<uint8_t> rebuilt = test::ReadBytes(SlotFilePath(1));
+  ASSERT_EQ(rebuilt.size(), 1078u + 8u);
+  EXPECT_TRUE(std::equal(grey.begin() + 54, grey.begin() + 1078, rebuilt.begin() + 54));
+  ASSERT_TRUE(ReadBitmapHeader(SlotFilePath(1)));
+  EXPECT_EQ(M::ImageWidth, 3.0f);
+  EXPECT_EQ(M::PixelDataSize, 8);
+}
+
 TEST_F(FitsOutput, RefreshDisplayBitmapRefusesMismatchedSizes) {
   std::vector<uint8_t> old(8, 42);
   ASSERT_TRUE(WriteWorkingBitmap(SlotFilePath(0), DataFilePath("gr_8.bm_"), StandardFields(3, 2, 8), old.data(), old.size()));
@@ -618,6 +650,41 @@ TEST_F(FitsOutput, RefreshDisplayBitmapRefusesMismatchedSizes) {
   M::ImageWidth = 3;
   M::CurrentSlot = -1;
   EXPECT_FALSE(RefreshDisplayBitmap());
+}
+
+TEST_F(FitsOutput, RefreshDisplayBitmapWithoutMemoryKeepsTheOldPicture) {
+  std::vector<uint8_t> old(8, 42);
+  ASSERT_TRUE(WriteWorkingBitmap(SlotFilePath(0), DataFilePath("gr_8.bm_"), StandardFields(3, 2, 8), old.data(), old.size()));
+  const std::vector<uint8_t> before = test::ReadBytes(SlotFilePath(0));
+  M::CurrentSlot = 0;
+  M::ImageData.Resize(6000, 6000);  // 144 MB of data; the picture needs 36 MB more
+  M::ImageData(5, 5) = 9;
+  M::ImageWidth = 6000;
+  M::ImageHeight = 6000;
+  M::PixelBytes = {9};
+  long pages = 0;
+  {
+    std::ifstream statm("/proc/self/statm");
+    statm >> pages;
+  }
+  ASSERT_GT(pages, 0);
+  struct rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
+  struct rlimit small = saved;
+  small.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{16} << 20);
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &small), 0);
+  bool refreshed = true, threw = false;
+  try {
+    refreshed = RefreshDisplayBitmap();
+  } catch (...) {
+    threw = true;
+  }
+  setrlimit(RLIMIT_AS, &saved);
+  EXPECT_FALSE(threw);
+  EXPECT_FALSE(refreshed);
+  EXPECT_EQ(M::PixelBytes, std::vector<uint8_t>{9});
+  EXPECT_EQ(test::ReadBytes(SlotFilePath(0)), before);
+  EXPECT_FALSE(FileExists(SlotFilePath(0) + ".part"));
 }
 
 // --- writing and cross-checks -------------------------------------------------------

@@ -1,0 +1,92 @@
+// The working bitmap's header reader and pixel read: the derived header
+// values, short files, and a header that asks for more memory than there is.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <vector>
+
+#include "core/ModVT.h"
+#include "core/workfiles.h"
+#include "formats/working_bitmap.h"
+#include "support/test_support.h"
+
+using namespace vt;
+namespace M = vt::ModVT;
+
+class WorkingBitmap : public test::ModuleTest {};
+
+TEST_F(WorkingBitmap, HeaderValuesAndTheirDerivedSizes) {
+  struct Case {
+    uint32_t w, h;
+    Long stride;
+    Single aspect;
+  } cases[] = {{5, 2, 8, 2.5f}, {8, 4, 8, 2.0f}, {1, 3, 4, 1.0f / 3.0f}, {640, 480, 640, 640.0f / 480.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+    std::vector<uint8_t> px(static_cast<size_t>(c.stride) * c.h, 3);
+    ASSERT_TRUE(WriteWorkingBitmap(Work("w.bmp"), DataFilePath("gr_8.bm_"),
+                                   StandardFields(c.w, c.h, static_cast<uint32_t>(px.size())), px.data(), px.size()));
+    ASSERT_TRUE(ReadBitmapHeader(Work("w.bmp")));
+    EXPECT_EQ(M::ImageWidth, static_cast<Single>(c.w));
+    EXPECT_EQ(M::ImageHeight, static_cast<Single>(c.h));
+    EXPECT_EQ(M::RowStride, c.stride);
+    EXPECT_EQ(M::PixelDataOffset, 1078);
+    EXPECT_EQ(M::BmpFileSize, 1078 + static_cast<int64_t>(px.size()));
+    EXPECT_EQ(M::PixelDataSize, static_cast<int64_t>(px.size()));
+    EXPECT_EQ(M::AspectRatio, c.aspect);
+    ASSERT_TRUE(ReadWorkingPixels(Work("w.bmp")));
+    EXPECT_EQ(M::PixelBytes, px);
+  }
+  // A height of 0 gives the aspect ratio 1.
+  std::vector<uint8_t> none;
+  ASSERT_TRUE(WriteWorkingBitmap(Work("z.bmp"), DataFilePath("gr_8.bm_"), StandardFields(7, 0, 0), none.data(), 0));
+  ASSERT_TRUE(ReadBitmapHeader(Work("z.bmp")));
+  EXPECT_EQ(M::AspectRatio, 1.0f);
+}
+
+TEST_F(WorkingBitmap, AShortFileReadsAsFarAsItGoes) {
+  std::vector<uint8_t> px(16, 9);
+  ASSERT_TRUE(WriteWorkingBitmap(Work("w.bmp"), DataFilePath("gr_8.bm_"), StandardFields(4, 4, 16), px.data(), px.size()));
+  std::vector<uint8_t> bytes = test::ReadBytes(Work("w.bmp"));
+  bytes.resize(1078 + 10);
+  test::WriteBytes(Work("w.bmp"), bytes);
+  ASSERT_TRUE(ReadBitmapHeader(Work("w.bmp")));
+  EXPECT_FALSE(ReadWorkingPixels(Work("w.bmp")));
+  ASSERT_EQ(M::PixelBytes.size(), 16u);
+  EXPECT_EQ(M::PixelBytes[9], 9);
+  EXPECT_EQ(M::PixelBytes[10], 0);
+}
+
+TEST_F(WorkingBitmap, ABlockTooLargeForMemoryLeavesAnEmptyPixelBlock) {
+  // A damaged header claiming a 3 GB block, read with the address space held
+  // to a little above what the test already uses.
+  std::vector<uint8_t> px(16, 9);
+  ASSERT_TRUE(WriteWorkingBitmap(Work("w.bmp"), DataFilePath("gr_8.bm_"),
+                                 {{3, 3000000000u}, {19, 60000}, {23, 50000}}, px.data(), px.size()));
+  ASSERT_TRUE(ReadBitmapHeader(Work("w.bmp")));
+  ASSERT_EQ(M::PixelDataSize, 3000000000 - 1078);
+  M::PixelBytes = {1, 2, 3};
+  long pages = 0;
+  {
+    std::ifstream statm("/proc/self/statm");
+    statm >> pages;
+  }
+  ASSERT_GT(pages, 0);
+  struct rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
+  struct rlimit small = saved;
+  small.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{64} << 20);
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &small), 0);
+  bool read = true, threw = false;
+  try {
+    read = ReadWorkingPixels(Work("w.bmp"));
+  } catch (...) {
+    threw = true;
+  }
+  setrlimit(RLIMIT_AS, &saved);
+  EXPECT_FALSE(threw);
+  EXPECT_FALSE(read);
+  EXPECT_TRUE(M::PixelBytes.empty());
+}
