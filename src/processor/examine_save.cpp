@@ -377,7 +377,8 @@ void frmExamine::Deconv16() {
   cb.progress = [this](Long row, Long rowCount) {
     if (frmSave16* f = Save16Window()) f->ProgressBar1->setValue(DeconvProgressPercent(row, rowCount));
   };
-  cb.yield = [] { platform::Yield(); };
+  // Once a row: the platform may let the events run less often than that.
+  cb.yield = [] { platform::YieldInLoop(); };
   cb.pass_report = [this](Integer, Single percent) {
     if (frmSave16* f = Save16Window()) f->Label4->setText(QString::fromStdString(Deconv16ErrorText(percent)));
   };
