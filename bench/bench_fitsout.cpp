@@ -1,6 +1,7 @@
 // A 16-bit FITS save of a 4096 x 4096 slot (normalise, size and pack the
-// block, write the file beside its target and rename it), its parts, and a
-// baseline that writes the same number of bytes with one plain write().
+// block, write the file beside its target and rename it), the same with the
+// negative re-applied, its parts, and a baseline that writes the same number
+// of bytes with one plain write().
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 
 #include "core/ModVT.h"
 #include "formats/fits_output.h"
+#include "processor/ops/ops16.h"
 
 using namespace vt;
 namespace M = vt::ModVT;
@@ -80,6 +82,23 @@ void BM_SixteenBitSave(benchmark::State& state) {
 }
 BENCHMARK(BM_SixteenBitSave)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The image processor's 16-bit save with the negative re-applied to the
+// full-depth data: header, normalisation, the negative, packing, the file.
+void BM_SixteenBitSaveNegative(benchmark::State& state) {
+  SetUpSlot();
+  const std::string path = TempFolder().path + "/negative.fts";
+  for (auto _ : state) {
+    M::PixelType = 2;
+    BuildFitsHeader();
+    RunSixteenBitSave([] { M::ImageData = Negative16(M::ImageData); });
+    M::PixelType = 2;
+    std::string err = WriteFitsFileData(path);
+    if (!err.empty()) state.SkipWithError(err.c_str());
+  }
+  state.SetBytesProcessed(state.iterations() * FileBytes());
+}
+BENCHMARK(BM_SixteenBitSaveNegative)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_PlainWriteBaseline(benchmark::State& state) {
   const std::string path = TempFolder().path + "/plain.fts";
   std::vector<uint8_t> bytes(static_cast<size_t>(FileBytes()), 1);
@@ -113,6 +132,16 @@ void BM_SizeAndPack(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SizeAndPack)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Negative16(benchmark::State& state) {
+  SetUpSlot();
+  Normalize16();
+  for (auto _ : state) {
+    M::ImageData = Negative16(M::ImageData);
+    benchmark::DoNotOptimize(M::ImageData.values.data());
+  }
+}
+BENCHMARK(BM_Negative16)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_WriteFitsFileData(benchmark::State& state) {
   SetUpSlot();

@@ -610,9 +610,8 @@ bool RefreshDisplayBitmap() {
 
 // --- writing -------------------------------------------------------------------
 
-std::string WriteFitsFileData(const std::string& path, const std::vector<std::string>& cards,
-                              const std::vector<uint8_t>& data) {
-  if (path.empty()) return "Could not write the FITS file: no file name was given.";
+std::string WriteFileReplacing(const std::string& path, const std::vector<ByteSpan>& parts) {
+  if (path.empty()) return "Could not write the file: no file name was given.";
 
   // Write where an ordinary overwrite would: through a symbolic link to the
   // file it names.
@@ -631,15 +630,6 @@ std::string WriteFitsFileData(const std::string& path, const std::vector<std::st
     if (::access(target.c_str(), W_OK) != 0) return ErrorText(path, errno);
   }
 
-  std::string header;
-  size_t cardCount = std::max<size_t>(cards.size(), 1);
-  cardCount = (cardCount + kFitsCardsWritten - 1) / kFitsCardsWritten * kFitsCardsWritten;
-  header.reserve(cardCount * kFitsCardLength);
-  for (size_t i = 0; i < cardCount; ++i)
-    WriteCardBytes(header, i < cards.size() ? std::string_view(cards[i]) : std::string_view());
-  const size_t tail = static_cast<size_t>(
-      (kFitsBlockLength - static_cast<int64_t>(data.size() % kFitsBlockLength)) % kFitsBlockLength);
-
   // A new file beside the target, renamed onto it when complete.
   std::string temp;
   int fd = -1;
@@ -652,11 +642,10 @@ std::string WriteFitsFileData(const std::string& path, const std::vector<std::st
   if (fd < 0) return ErrorText(path, errno);
 
   int err = 0;
-  bool good = WriteAll(fd, reinterpret_cast<const uint8_t*>(header.data()), header.size(), err) &&
-              WriteAll(fd, data.data(), data.size(), err);
-  if (good && tail > 0) {
-    std::vector<uint8_t> zeros(tail, 0);
-    good = WriteAll(fd, zeros.data(), zeros.size(), err);
+  bool good = true;
+  for (const ByteSpan& part : parts) {
+    if (!good) break;
+    good = WriteAll(fd, part.data, part.size, err);
   }
   if (good && exists && ::fchmod(fd, st.st_mode & 07777) != 0) {
     good = false;
@@ -675,6 +664,23 @@ std::string WriteFitsFileData(const std::string& path, const std::vector<std::st
     return ErrorText(path, err);
   }
   return {};
+}
+
+std::string WriteFitsFileData(const std::string& path, const std::vector<std::string>& cards,
+                              const std::vector<uint8_t>& data) {
+  if (path.empty()) return "Could not write the FITS file: no file name was given.";
+  std::string header;
+  size_t cardCount = std::max<size_t>(cards.size(), 1);
+  cardCount = (cardCount + kFitsCardsWritten - 1) / kFitsCardsWritten * kFitsCardsWritten;
+  header.reserve(cardCount * kFitsCardLength);
+  for (size_t i = 0; i < cardCount; ++i)
+    WriteCardBytes(header, i < cards.size() ? std::string_view(cards[i]) : std::string_view());
+  const size_t tail = static_cast<size_t>(
+      (kFitsBlockLength - static_cast<int64_t>(data.size() % kFitsBlockLength)) % kFitsBlockLength);
+  std::vector<uint8_t> zeros(tail, 0);
+  return WriteFileReplacing(path, {{reinterpret_cast<const uint8_t*>(header.data()), header.size()},
+                                   {data.data(), data.size()},
+                                   {zeros.data(), zeros.size()}});
 }
 
 std::string WriteFitsFileData(const std::string& path) {

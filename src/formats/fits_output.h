@@ -133,6 +133,19 @@ bool RefreshDisplayBitmap();
 
 // --- writing -------------------------------------------------------------------
 
+// A piece of a file being written.
+struct ByteSpan {
+  const uint8_t* data;
+  size_t size;
+};
+
+// Writes a file from its parts, in order, and nothing else. The file is
+// written beside the target under a temporary name and renamed onto it, so
+// an existing file is replaced whole (a longer one leaves no tail), and on
+// any failure it is left as it was. A symbolic link is written through.
+// Returns "" on success, else a message naming the file and the reason.
+std::string WriteFileReplacing(const std::string& path, const std::vector<ByteSpan>& parts);
+
 // Writes a FITS file: the cards (80 bytes each, blank cards added up to a
 // multiple of 36) and then data (zero bytes added up to a multiple of 2880),
 // and nothing else. The file is written beside the target under a temporary

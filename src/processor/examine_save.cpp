@@ -1,8 +1,391 @@
-// File > Save of the image processor.
+// File > Save of the image processor: the Save dialog, the bitmap branch,
+// the FITS write with its save options and 16-bit re-application, and the
+// tail that renames the slot to the saved file.
+//
+// What the view shows (a toggled effect in "dummy.bmp", an enlargement in
+// "expand.bmp", or the slot's own working bitmap) is written first; only a
+// write that succeeded makes it the slot's image and renames the slot. A
+// refused name or a failed write leaves the slot, its name, its type, its
+// data and the effect on show as they were.
+#include <sys/stat.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QWindow>
+#include <filesystem>
+#include <new>
+
+#include "core/ModVT.h"
+#include "core/slots.h"
+#include "core/workfiles.h"
+#include "dialogs/frmFITS.h"
+#include "formats/fits_output.h"
+#include "formats/working_bitmap.h"
+#include "platform/platform.h"
 #include "processor/frmExamine.h"
+#include "processor/frmSave16.h"
+#include "processor/ops/deconv.h"
+#include "processor/ops/ops16.h"
 
 namespace vt {
 
-void frmExamine::SaveImageAs() { FileHandlerEnd(); }
+using namespace ModVT;
+
+namespace {
+
+// Tools items whose check marks the save reads.
+constexpr int kToolRaster = 4;
+constexpr int kToolEdge = 5;
+constexpr int kToolNegative = 6;
+constexpr int kToolPseudoColor = 7;
+constexpr int kToolDeconv = 8;
+constexpr int kToolRotate90 = 13;
+constexpr int kToolRotate180 = 14;
+constexpr int kToolFlipVert = 15;
+constexpr int kToolFlipHor = 16;
+
+std::string LastThree(const std::string& title) {
+  return title.size() >= 3 ? title.substr(title.size() - 3) : title;
+}
+bool IsBitmapExtension(const std::string& ext) { return ext == "bmp" || ext == "BMP"; }
+bool IsFitsExtension(const std::string& ext) {
+  return ext == "fit" || ext == "FIT" || ext == "fts" || ext == "FTS" || ext == "ftz" || ext == "FTZ";
+}
+
+// The names of the working files (see workfiles.h).
+bool IsWorkingFileName(const std::string& name) {
+  for (const char* fixed : {"temp.bmp", "dummy.bmp", "expand.bmp", "hist1.bmp", "hist2.bmp", ".lock"})
+    if (name == fixed) return true;
+  for (int n = 0; n < kSlotCount; ++n)
+    if (name == std::to_string(n) + "temp.bmp" || name == std::to_string(n) + "hold.bmp") return true;
+  return false;
+}
+
+// True when path names one of the program's own working files: a working
+// file's name in the working folder (whether or not it exists now, since
+// the program deletes and rewrites these), or any existing file of the
+// working folder reached through another name (a link).
+bool IsWorkingFile(const std::string& path) {
+  namespace fs = std::filesystem;
+  if (WorkPath.empty()) return false;
+  std::error_code ec;
+  const fs::path work = fs::weakly_canonical(fs::path(WorkPath), ec);
+  if (ec) return false;
+  const fs::path target = fs::weakly_canonical(fs::path(path), ec);
+  if (!ec && target.parent_path() == work && IsWorkingFileName(target.filename().string()))
+    return true;
+  struct stat ts {};
+  if (::stat(path.c_str(), &ts) != 0) return false;
+  for (const fs::directory_entry& e : fs::directory_iterator(work, ec)) {
+    struct stat ws {};
+    if (::stat(e.path().c_str(), &ws) == 0 && ws.st_dev == ts.st_dev && ws.st_ino == ts.st_ino)
+      return true;
+  }
+  return false;
+}
+
+// The file of the picture on show: the toggled effect, the enlargement, or
+// the slot's own working bitmap.
+std::string ShownFile(const frmExamine& w) {
+  if (w.EffectActive) return WorkFilePath("dummy.bmp");
+  if (w.Magnification > 1) return WorkFilePath("expand.bmp");
+  return SlotFilePath(CurrentSlot);
+}
+
+void SaveError(const std::string& text) {
+  platform::SetPointer(platform::Pointer::Default);
+  platform::Message(text, "DATA SAVE ERROR");
+}
+
+}  // namespace
+
+frmSave16* frmExamine::Save16Window() const { return qobject_cast<frmSave16*>(Save16.data()); }
+
+void frmExamine::SaveImageAs() {
+  // 1. The Save dialog. Linux filters are case-sensitive: both cases of the
+  // bitmap pattern are offered.
+  platform::FileDialogRequest request;
+  request.title = "Save Image As...";
+  request.filters = {{"Bitmap File (*.bmp)", {"*.bmp", "*.BMP"}},
+                     {"FITS File ( *.fts,*.FTS,*.fit,*.FIT)", {"*.fts", "*.FTS", "*.fit", "*.FIT"}}};
+  request.filterIndex = FileTypeIndex;
+  request.fileName.clear();
+  request.defaultExt = "fts";
+  request.overwritePrompt = true;
+  // 2.
+  platform::SetPointer(platform::Pointer::Default);
+  request.initialDir = SaveDir;
+  // 4.
+  const platform::FileDialogResult chosen = platform::Current().SaveFileDialog(request);
+  if (chosen.error == platform::kCancelError) return;
+  if (chosen.error != 0) {
+    platform::SetPointer(platform::Pointer::Default);
+    platform::Message("Error Number " + std::to_string(chosen.error), "DATA SAVE ERROR");
+    return;
+  }
+  // 5.
+  SaveDir = chosen.folder;
+  // The name is tested before anything is committed: a refused name
+  // changes nothing but SaveDir.
+  const std::string ext = LastThree(chosen.title);
+  const bool bitmap = IsBitmapExtension(ext);
+  if (!bitmap && !IsFitsExtension(ext)) {
+    platform::Message("Unrecognized file extension! File save cancelled.", "SAVE ERROR");
+    return;
+  }
+  const std::string path = chosen.path.empty() ? JoinPath(chosen.folder, chosen.title) : chosen.path;
+  if (IsWorkingFile(path)) {
+    platform::Message("The file " + path +
+                          " is one of the program's own working files and cannot be saved over. "
+                          "File save cancelled.",
+                      "SAVE ERROR");
+    return;
+  }
+  if (CurrentSlot < 0 || CurrentSlot >= OpenImageCount) return;
+
+  const bool saved = bitmap ? SaveBitmapCopy(path, ShownFile(*this)) : WriteFitsFile(path);
+  if (!saved) {
+    platform::SetPointer(platform::Pointer::Default);
+    return;
+  }
+  // 8.
+  CurrentFileTitle = chosen.title;
+  SaveTail();
+}
+
+bool frmExamine::SaveBitmapCopy(const std::string& path, const std::string& shownFile) {
+  // 1.
+  platform::SetPointer(platform::Pointer::Hourglass);
+  // 2. - 3. The 8-bit bitmap as the view shows it (grey, or with the
+  // pseudo-colour palette), copied whole.
+  std::vector<uint8_t> bytes;
+  const int64_t length = FileLength(shownFile);
+  if (length < kWorkingHeaderSize || !ReadWholeFile(shownFile, bytes) ||
+      static_cast<int64_t>(bytes.size()) != length) {
+    SaveError("The image on show (" + shownFile + ") could not be read, so " + path +
+              " was not written.");
+    return false;
+  }
+  const std::string err = WriteFileReplacing(path, {{bytes.data(), bytes.size()}});
+  if (!err.empty()) {
+    SaveError(err);
+    return false;
+  }
+  if (!CommitShownImage()) return false;
+  Magnification = 1;
+  // 4. From now on the slot is an 8-bit image: it keeps no full-depth data.
+  PixelType = 1;
+  SlotPixelType[CurrentSlot] = 1;
+  SlotData[CurrentSlot].Clear();
+  SlotHeaders[CurrentSlot].clear();
+  SlotFileSizes[CurrentSlot].clear();
+  return true;
+}
+
+bool frmExamine::WriteFitsFile(const std::string& path) {
+  const Integer slot = CurrentSlot;
+  const Integer typeBefore = PixelType;
+  auto checked = [this](int item) { return mnuToolSel[item]->isChecked(); };
+  const std::string shown = ShownFile(*this);
+  // 1.
+  PixelType = SlotPixelType[slot];
+  // 2.
+  if (checked(kToolPseudoColor)) {
+    platform::Message("A colored image can't be saved in FITS format, so the image will be grayscale.",
+                      "FITS Limitation");
+    PixelType = 1;
+  }
+  // 3.
+  if (checked(kToolRaster)) PixelType = 1;
+  if (checked(kToolEdge)) PixelType = 1;
+
+  // 4. The header values and pixel block of the picture on show (the
+  // enlargement, the effect or the slot image): the header's size and the
+  // 8-bit data come from them. Nothing is committed before the file is
+  // written.
+  if (!ReadBitmapHeader(shown) || !ReadWorkingPixels(shown)) {
+    SaveError("The image on show (" + shown + ") could not be read, so " + path +
+              " was not written.");
+    PixelType = typeBefore;
+    return false;
+  }
+  // 16 bits are offered only when the slot's full-depth data, with the
+  // checked tool or the magnification re-applied, gives the picture's
+  // size, and the slot holds no processed result the data would not show.
+  if (PixelType != 1) {
+    const SingleArray2D& data = SlotData[slot];
+    int64_t w = data.width, h = data.height;
+    const bool anyTool = checked(kToolNegative) || checked(kToolDeconv) || checked(kToolRotate90) ||
+                         checked(kToolRotate180) || checked(kToolFlipVert) || checked(kToolFlipHor);
+    if (checked(kToolRotate90)) {
+      std::swap(w, h);
+    } else if (!anyTool && Magnification > 1) {
+      const int64_t m = static_cast<int64_t>(Magnification);
+      w *= m;
+      h *= m;
+    }
+    const bool typeHasData = PixelType == 2 || PixelType == 4 || PixelType == -4;
+    const bool processed = !SlotNames[slot].empty() && SlotNames[slot][0] == '~';
+    if (!typeHasData || data.Empty() || processed || w != static_cast<int64_t>(ImageWidth) ||
+        h != static_cast<int64_t>(ImageHeight))
+      PixelType = 1;
+  }
+
+  // 5.
+  {
+    frmFITS options(this);
+    platform::Current().RunModal(options);
+  }
+  // 6.
+  platform::SetPointer(platform::Pointer::Hourglass);
+  // 7. and 10.: the cards and the data block.
+  try {
+    BuildFitsHeader();
+    if (PixelType == 1) {
+      // The slot keeps the values written as its data, not the full-depth
+      // data of some earlier image.
+      const Long w = static_cast<Long>(ImageWidth), h = static_cast<Long>(ImageHeight);
+      ImageData.Resize(w, h);
+      for (size_t i = 0; i < ImageData.values.size(); ++i) ImageData.values[i] = FitsDataBuffer[i];
+    } else {
+      SixteenBitSave();
+      PixelType = 2;
+      platform::SetPointer(platform::Pointer::Hourglass);
+    }
+  } catch (const std::bad_alloc&) {
+    SaveError("There is not enough memory to build the data of " + path + ". The file was not written.");
+    PixelType = typeBefore;
+    return false;
+  }
+  // 8. - 11. Header and data into a new file that replaces the chosen one
+  // whole, or leaves it as it was.
+  const std::string err = WriteFitsFileData(path);
+  if (!err.empty()) {
+    SaveError(err);
+    PixelType = typeBefore;
+    return false;
+  }
+  if (!CommitShownImage()) {
+    PixelType = typeBefore;
+    return false;
+  }
+  // 12.
+  FitsHeaderCards.resize(10);
+  // 13.
+  StoreSlot(slot);
+  return true;
+}
+
+bool frmExamine::CommitShownImage() {
+  const std::string slotFile = SlotFilePath(CurrentSlot);
+  if (EffectActive) {
+    const std::string effect = WorkFilePath("dummy.bmp");
+    if (!ReplaceFile(effect, slotFile)) {
+      SaveError("The image was saved, but the effect on show (" + effect +
+                ") could not replace the slot's working copy " + slotFile + ".");
+      return false;
+    }
+    ReadBitmapHeader(slotFile);
+  } else if (Magnification > 1) {
+    const std::string enlarged = WorkFilePath("expand.bmp");
+    if (!CommitMagnified()) {
+      SaveError("The image was saved, but the enlargement on show (" + enlarged +
+                ") could not replace the slot's working copy " + slotFile + ".");
+      return false;
+    }
+  }
+  return true;
+}
+
+void frmExamine::SaveTail() {
+  const Integer slot = CurrentSlot;
+  // 1.
+  SuppressComboEvents = true;
+  Combo1->removeItem(slot);
+  Combo1->insertItem(slot, QString::fromStdString(CurrentFileTitle));
+  SlotNames[slot] = CurrentFileTitle;
+  // 2.
+  Combo1->setCurrentIndex(slot);
+  SuppressComboEvents = false;
+  ShownSlot = slot;
+  // 3. The slot's picture from the data just saved.
+  if (PixelType == 2 && !RefreshDisplayBitmap())
+    SaveError("The image was saved, but its picture could not be rebuilt from the saved data; "
+              "the picture on show is the 8-bit image.");
+  // 4.
+  Magnification = 1;
+  ClearCheck();
+  DisplayImage(slot);
+  // 5.
+  platform::SetPointer(platform::Pointer::Default);
+  FileHandlerEnd();
+}
+
+void frmExamine::SixteenBitSave() {
+  auto checked = [this](int item) { return mnuToolSel[item]->isChecked(); };
+  RunSixteenBitSave([&] {
+    if (checked(kToolNegative))
+      ImageData = Negative16(ImageData);
+    else if (checked(kToolDeconv))
+      Deconv16();
+    else if (checked(kToolRotate90))
+      ImageData = Rotate90_16(ImageData);
+    else if (checked(kToolRotate180))
+      ImageData = Rotate180_16(ImageData);
+    else if (checked(kToolFlipVert))
+      ImageData = FlipVert16(ImageData);
+    else if (checked(kToolFlipHor))
+      ImageData = FlipHor16(ImageData);
+    else if (Magnification > 1)
+      ImageData = Magnify16(ImageData, static_cast<int>(Magnification), MagMode);
+  });
+}
+
+void frmExamine::Deconv16() {
+  // The progress window, shown modeless for the run. The user may close
+  // it; the passes then go on without a progress display.
+  auto* shown = new frmSave16;
+  Save16 = shown;
+  // Kept above this window without being its child, so that locking this
+  // window leaves it live.
+  shown->winId();
+  if (shown->windowHandle() && windowHandle()) shown->windowHandle()->setTransientParent(windowHandle());
+  shown->show();
+  struct CloseAtEnd {
+    QPointer<QWidget>& window;
+    ~CloseAtEnd() {
+      if (window) window->close();
+      window = nullptr;
+      platform::SetPointer(platform::Pointer::Default);
+    }
+  } closeAtEnd{Save16};
+  // The run yields to the event loop while the data block is half built:
+  // no input may reach this window until it ends.
+  WindowInputLock lock(this);
+
+  const DeconvParams params = DeconvParams::SixteenBit(
+      DeconvRadius, DeconvMode == 0 ? DeconvRule::DeepSky : DeconvRule::Standard);
+  DeconvCallbacks cb;
+  cb.pass_start = [this](Integer pass) {
+    platform::Yield();
+    if (frmSave16* f = Save16Window()) {
+      f->ProgressBar1->setValue(0);
+      f->Label2->setText(QString::fromStdString(DeconvIterationText(pass)));
+    }
+  };
+  cb.progress = [this](Long row, Long rowCount) {
+    if (frmSave16* f = Save16Window()) f->ProgressBar1->setValue(DeconvProgressPercent(row, rowCount));
+  };
+  // Once a row: the platform may let the events run less often than that.
+  cb.yield = [] { platform::YieldInLoop(); };
+  cb.pass_report = [this](Integer, Single percent) {
+    if (frmSave16* f = Save16Window()) f->Label4->setText(QString::fromStdString(Deconv16ErrorText(percent)));
+  };
+  cb.cancelled = [] { return false; };  // this run cannot be cancelled
+  // W and H are those of the data, which the save made sure the picture's
+  // header values agree with.
+  Deconvolve(ImageData.values.data(), ImageData.width, ImageData.height, params, cb);
+}
 
 }  // namespace vt

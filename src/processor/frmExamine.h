@@ -4,8 +4,10 @@
 // and Help menus and the toolbar that reach every operation and window.
 #pragma once
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/numbers.h"
@@ -105,6 +107,23 @@ class frmExamine : public QMainWindow {
 
   // --- File > Save (examine_save.cpp) ---
   void SaveImageAs();
+  // The FITS branch from the save-options dialog to the storing of the
+  // slot; path is the chosen file. False when nothing was saved.
+  bool WriteFitsFile(const std::string& path);
+  // The 16-bit data block: the slot's full-depth data normalised, the
+  // checked tool or the magnification re-applied, packed.
+  void SixteenBitSave();
+  // The deconvolution of the full-depth data, with its progress window.
+  void Deconv16();
+  // The progress window while Deconv16 runs (null otherwise, or once the
+  // user closed it).
+  class frmSave16* Save16Window() const;
+  // Steps of the save: the bitmap branch, the commit of what the view
+  // shows onto the slot after a successful write, and the shared tail.
+  bool SaveBitmapCopy(const std::string& path, const std::string& shownFile);
+  bool CommitShownImage();
+  void SaveTail();
+  QPointer<QWidget> Save16;
 
   // --- File > Close, Print, the window switch (examine_close.cpp) ---
   void CloseImage();

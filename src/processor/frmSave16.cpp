@@ -1,0 +1,121 @@
+#include "processor/frmSave16.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QProgressBar>
+
+#include "core/ModVT.h"
+#include "platform/platform.h"
+
+namespace vt {
+
+using namespace ModVT;
+
+namespace {
+QRect Tw(int left, int top, int width, int height) {
+  return QRect(left / 15, top / 15, width / 15, height / 15);
+}
+}  // namespace
+
+frmSave16::frmSave16() : QWidget(nullptr) {
+  setObjectName("frmSave16");
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(" Saving...");
+  // No minimise or maximise button.
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+  setFixedSize(4455 / 15, 1020 / 15);
+
+  ProgressBar1 = new QProgressBar(this);
+  ProgressBar1->setObjectName("ProgressBar1");
+  ProgressBar1->setGeometry(Tw(120, 120, 4260, 255));
+  ProgressBar1->setRange(0, 100);
+  ProgressBar1->setValue(0);
+  ProgressBar1->setTextVisible(false);
+  Label1 = new QLabel("Iteration", this);
+  Label1->setObjectName("Label1");
+  Label1->setGeometry(Tw(120, 600, 615, 255));
+  Label2 = new QLabel(this);
+  Label2->setObjectName("Label2");
+  Label2->setGeometry(Tw(960, 600, 735, 255));
+  Label2->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+  Label3 = new QLabel("RMS Error", this);
+  Label3->setObjectName("Label3");
+  Label3->setGeometry(Tw(2640, 600, 735, 255));
+  Label4 = new QLabel(this);
+  Label4->setObjectName("Label4");
+  Label4->setGeometry(Tw(3525, 600, 855, 255));
+  Label4->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+  // The values stored last.
+  move(static_cast<int>((WindowLeft + 5070) / 15), static_cast<int>((WindowTop + 305) / 15));
+}
+
+void frmSave16::closeEvent(QCloseEvent* e) {
+  platform::SetPointer(platform::Pointer::Default);
+  e->accept();
+}
+
+// --- the input lock ----------------------------------------------------------
+
+WindowInputLock::WindowInputLock(QWidget* window) : window_(window) {
+  if (window_) {
+    wasEnabled_ = window_->isEnabled();
+    window_->setEnabled(false);
+  }
+  qApp->installEventFilter(this);
+}
+
+WindowInputLock::~WindowInputLock() {
+  qApp->removeEventFilter(this);
+  if (window_) window_->setEnabled(wasEnabled_);
+}
+
+bool WindowInputLock::Under(QObject* o) const {
+  // The QObject parent chain: it also leads from an action to its menu,
+  // from a menu to the menu bar, and from there to the window.
+  for (; o; o = o->parent())
+    if (o == window_) return true;
+  return false;
+}
+
+bool WindowInputLock::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Shortcut:
+    case QEvent::ShortcutOverride:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::DragEnter:
+    case QEvent::Drop:
+      if (window_ && Under(watched)) {
+        ++swallowed_;
+        event->accept();
+        return true;
+      }
+      break;
+    case QEvent::Close:
+      if (window_ && watched == window_) {
+        ++swallowed_;
+        event->ignore();
+        return true;
+      }
+      break;
+    default:
+      break;
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+}  // namespace vt

@@ -1,0 +1,261 @@
+// The FITS save options dialog, the 16-bit save's progress window and the
+// lock that keeps input away from a window while a save yields.
+#include <QAction>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "dialogs/frmFITS.h"
+#include "gui/gui_support.h"
+#include "processor/frmSave16.h"
+
+using namespace vt;
+using vt::test::GuiTest;
+namespace M = vt::ModVT;
+
+
+class SaveOptions : public GuiTest {
+ protected:
+  // Opens the dialog modal through the platform and runs the script in it.
+  void Show(const std::function<void(frmFITS&)>& script) {
+    ui.modalScripts.push_back([script](QDialog& d) {
+      auto* f = qobject_cast<frmFITS*>(&d);
+      ASSERT_NE(f, nullptr);
+      script(*f);
+    });
+    frmFITS dialog;
+    platform::Current().RunModal(dialog);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_FALSE(dialog.Unfinished);
+  }
+};
+
+TEST_F(SaveOptions, OpensWithItsControlsAtItsPlace) {
+  M::WindowLeft = 1500;
+  M::WindowTop = 3000;
+  M::PixelType = 2;
+  frmFITS d;
+  EXPECT_EQ(d.windowTitle(), " Save Options");
+  EXPECT_EQ(d.size(), QSize(244, 183));
+  EXPECT_EQ(d.pos(), QPoint(2000 / 15, 3305 / 15));
+  EXPECT_FALSE(d.windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_FALSE(d.windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_EQ(d.Label1->text(), "Bits Per Pixel");
+  EXPECT_EQ(d.Label1->parentWidget(), d.Frame1);
+  EXPECT_EQ(d.Option1->parentWidget(), d.Frame1);
+  EXPECT_EQ(d.Option2->parentWidget(), d.Frame1);
+  EXPECT_EQ(d.Option1->text(), "&8");
+  EXPECT_EQ(d.Option2->text(), "&16");
+  EXPECT_EQ(d.Label4->text(), " Add a Comment to the Header   (68 Characters Maximum)");
+  EXPECT_EQ(d.cmdClose->text(), "&Finish Save");
+  EXPECT_TRUE(d.cmdClose->isDefault());
+  EXPECT_TRUE(d.cmdClose->font().bold());
+  EXPECT_DOUBLE_EQ(d.cmdClose->font().pointSizeF(), 9.75);
+  EXPECT_EQ(d.txbComment->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  EXPECT_TRUE(d.txbComment->toPlainText().isEmpty());
+  EXPECT_TRUE(d.Option1->isChecked());
+  EXPECT_TRUE(d.Option2->isEnabled());
+  EXPECT_TRUE(d.Unfinished);
+  // Every control lies inside the window.
+  for (QWidget* c : std::initializer_list<QWidget*>{d.Frame1, d.Label4, d.txbComment, d.cmdClose})
+    EXPECT_TRUE(QRect(QPoint(0, 0), d.size()).contains(c->geometry())) << c->objectName().toStdString();
+}
+
+TEST_F(SaveOptions, TheCommentIsQuotedAndCutAt68Characters) {
+  const std::string c68(68, 'c');
+  struct Case {
+    std::string typed;
+    std::string value;
+  } cases[] = {
+      {"", "'...'" + std::string(65, ' ')},
+      {"M31 in H-alpha", "'M31 in H-alpha'" + std::string(54, ' ')},
+      {c68, "'" + c68 + "'"},
+      {std::string(100, 'x'), "'" + std::string(68, 'x') + "'"},
+      // Quotes stay; a line break becomes a blank and a character beyond
+      // ASCII one "?" (one byte per character).
+      {"it's\nfine", "'it's fine'" + std::string(59, ' ')},
+      {"n\xc3\xa9" "bula", "'n?bula'" + std::string(62, ' ')},
+  };
+  for (const Case& c : cases) {
+    Show([&](frmFITS& d) {
+      d.txbComment->setPlainText(QString::fromStdString(c.typed));
+      d.cmdClose->click();
+    });
+    EXPECT_EQ(M::FitsComment, c.value) << c.typed;
+    EXPECT_EQ(M::FitsComment.size(), 70u);
+  }
+}
+
+TEST_F(SaveOptions, EveryWayOfClosingGivesADepthAndAComment) {
+  struct Case {
+    const char* name;
+    Integer typeIn;
+    std::function<void(frmFITS&)> act;
+    Integer typeOut;
+  } cases[] = {
+      {"close box", 2, [](frmFITS& d) { d.close(); }, 1},
+      {"Esc", 2, [](frmFITS& d) { QTest::keyClick(&d, Qt::Key_Escape); }, 1},
+      {"left open", 2, [](frmFITS&) {}, 1},
+      {"16 finished", 2, [](frmFITS& d) { d.Option2->click(); d.cmdClose->click(); }, 2},
+      {"16 then close box", 2, [](frmFITS& d) { d.Option2->click(); d.close(); }, 2},
+      {"16 then 8", 2, [](frmFITS& d) { d.Option2->click(); d.Option1->click(); d.cmdClose->click(); }, 1},
+      {"32-bit data, nothing chosen", 4, [](frmFITS& d) { d.cmdClose->click(); }, 1},
+      {"float data, 16 chosen", -4, [](frmFITS& d) { d.Option2->click(); d.cmdClose->click(); }, 2},
+      {"Enter finishes", 2, [](frmFITS& d) { d.Option2->click(); QTest::keyClick(d.cmdClose, Qt::Key_Return); }, 2},
+  };
+  for (const Case& c : cases) {
+    M::PixelType = c.typeIn;
+    M::FitsComment = "stale";
+    Show(c.act);
+    EXPECT_EQ(M::PixelType, c.typeOut) << c.name;
+    EXPECT_EQ(M::FitsComment, "'...'" + std::string(65, ' ')) << c.name;
+  }
+}
+
+TEST_F(SaveOptions, ClicksSetTheDepthAtOnce) {
+  M::PixelType = 2;
+  Show([](frmFITS& d) {
+    d.Option2->click();
+    EXPECT_EQ(M::PixelType, 2);
+    d.Option1->click();
+    EXPECT_EQ(M::PixelType, 1);
+    d.Option2->click();
+    EXPECT_EQ(M::PixelType, 2);
+    EXPECT_TRUE(d.Unfinished);
+    d.cmdClose->click();
+  });
+  EXPECT_EQ(M::PixelType, 2);
+}
+
+TEST_F(SaveOptions, SixteenBitsAreOfferedByTheTypeAndTheTitle) {
+  struct Case {
+    Integer type;
+    const char* title;
+    bool sixteen;
+  } cases[] = {
+      {1, "m31.fts", false}, {2, "m31.fts", true}, {4, "m31.fts", true},
+      {-4, "m31.fts", true}, {2, "~m31.fts", false}, {-4, "~x", false},
+  };
+  for (const Case& c : cases) {
+    M::PixelType = c.type;
+    M::CurrentFileTitle = c.title;
+    bool enabled = !c.sixteen;
+    Integer typeAtOpen = 0;
+    Show([&](frmFITS& d) {
+      enabled = d.Option2->isEnabled();
+      typeAtOpen = M::PixelType;
+      d.Option2->click();  // does nothing when greyed
+      d.cmdClose->click();
+    });
+    EXPECT_EQ(enabled, c.sixteen) << c.type << " " << c.title;
+    EXPECT_EQ(M::PixelType, c.sixteen ? 2 : 1) << c.type << " " << c.title;
+    if (c.title[0] == '~') {
+      EXPECT_EQ(typeAtOpen, 1);
+    }
+  }
+}
+
+TEST_F(SaveOptions, EachShowingStartsAfresh) {
+  M::PixelType = 2;
+  Show([](frmFITS& d) {
+    d.Option2->click();
+    d.txbComment->setPlainText("first");
+    d.cmdClose->click();
+  });
+  EXPECT_EQ(M::FitsComment.substr(0, 7), "'first'");
+  Show([](frmFITS& d) {
+    EXPECT_TRUE(d.Option1->isChecked());
+    EXPECT_TRUE(d.txbComment->toPlainText().isEmpty());
+    EXPECT_TRUE(d.Unfinished);
+  });
+  EXPECT_EQ(M::PixelType, 1);
+  EXPECT_EQ(M::FitsComment.substr(0, 5), "'...'");
+}
+
+// --- the progress window -------------------------------------------------------------
+
+class Save16Window : public GuiTest {};
+
+TEST_F(Save16Window, CaptionLabelsAndPlace) {
+  M::WindowLeft = 300;
+  M::WindowTop = 600;
+  auto* f = new frmSave16;
+  f->show();
+  EXPECT_EQ(f->windowTitle(), " Saving...");
+  EXPECT_EQ(f->size(), QSize(297, 68));
+  EXPECT_EQ(f->pos(), QPoint(5370 / 15, 905 / 15));
+  EXPECT_EQ(f->parentWidget(), nullptr);
+  EXPECT_FALSE(f->windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_EQ(f->ProgressBar1->minimum(), 0);
+  EXPECT_EQ(f->ProgressBar1->maximum(), 100);
+  EXPECT_EQ(f->ProgressBar1->geometry(), QRect(8, 8, 284, 17));
+  EXPECT_EQ(f->Label1->text(), "Iteration");
+  EXPECT_EQ(f->Label3->text(), "RMS Error");
+  EXPECT_TRUE(f->Label2->text().isEmpty());
+  EXPECT_TRUE(f->Label4->text().isEmpty());
+  EXPECT_TRUE(f->Label2->alignment() & Qt::AlignHCenter);
+  EXPECT_TRUE(f->Label4->alignment() & Qt::AlignRight);
+  EXPECT_EQ(f->Label4->geometry(), QRect(235, 40, 57, 17));
+  // Closing it sets the default pointer; it deletes itself.
+  QPointer<frmSave16> guard(f);
+  platform::SetPointer(platform::Pointer::Hourglass);
+  f->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(ui.CurrentPointer(), platform::Pointer::Default);
+  EXPECT_TRUE(guard.isNull());
+}
+
+// --- the input lock ----------------------------------------------------------------------
+
+class InputLock : public GuiTest {};
+
+TEST_F(InputLock, KeysClicksShortcutsAndTheCloseBoxDoNotReachTheWindow) {
+  QMainWindow window;
+  QMenu* menu = window.menuBar()->addMenu("&File");
+  int triggered = 0, clicked = 0, otherClicked = 0;
+  QAction* action = menu->addAction("&Open");
+  action->setShortcut(QKeySequence("Ctrl+O"));
+  QObject::connect(action, &QAction::triggered, [&] { ++triggered; });
+  auto* button = new QPushButton("Go", &window);
+  window.setCentralWidget(button);
+  QObject::connect(button, &QPushButton::clicked, [&] { ++clicked; });
+  QWidget other;
+  auto* otherButton = new QPushButton("Other", &other);
+  QObject::connect(otherButton, &QPushButton::clicked, [&] { ++otherClicked; });
+  other.show();
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+  // Unlocked, all of it works (so the test can fail).
+  QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_EQ(triggered, 1);
+  EXPECT_EQ(clicked, 1);
+
+  {
+    WindowInputLock lock(&window);
+    EXPECT_FALSE(window.isEnabled());
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+    QTest::keyClick(button, Qt::Key_Space);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::mouseClick(otherButton, Qt::LeftButton);
+    EXPECT_FALSE(window.close());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(triggered, 1);
+    EXPECT_EQ(clicked, 1);
+    EXPECT_EQ(otherClicked, 1);  // other windows stay live
+    EXPECT_GT(lock.swallowed(), 0);
+  }
+  EXPECT_TRUE(window.isEnabled());
+  QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_EQ(triggered, 2);
+  EXPECT_EQ(clicked, 2);
+}
