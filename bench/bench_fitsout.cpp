@@ -90,7 +90,7 @@ void BM_SixteenBitSaveNegative(benchmark::State& state) {
   for (auto _ : state) {
     M::PixelType = 2;
     BuildFitsHeader();
-    RunSixteenBitSave([] { M::ImageData = Negative16(M::ImageData); });
+    RunSixteenBitSave([] { Negative16InPlace(M::ImageData); });
     M::PixelType = 2;
     std::string err = WriteFitsFileData(path);
     if (!err.empty()) state.SkipWithError(err.c_str());

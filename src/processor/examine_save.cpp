@@ -326,17 +326,17 @@ void frmExamine::SixteenBitSave() {
   auto checked = [this](int item) { return mnuToolSel[item]->isChecked(); };
   RunSixteenBitSave([&] {
     if (checked(kToolNegative))
-      ImageData = Negative16(ImageData);
+      Negative16InPlace(ImageData);
     else if (checked(kToolDeconv))
       Deconv16();
     else if (checked(kToolRotate90))
       ImageData = Rotate90_16(ImageData);
     else if (checked(kToolRotate180))
-      ImageData = Rotate180_16(ImageData);
+      Rotate180_16InPlace(ImageData);
     else if (checked(kToolFlipVert))
-      ImageData = FlipVert16(ImageData);
+      FlipVert16InPlace(ImageData);
     else if (checked(kToolFlipHor))
-      ImageData = FlipHor16(ImageData);
+      FlipHor16InPlace(ImageData);
     else if (Magnification > 1)
       ImageData = Magnify16(ImageData, static_cast<int>(Magnification), MagMode);
   });

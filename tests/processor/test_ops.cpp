@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <thread>
 #include <vector>
@@ -690,4 +691,37 @@ TEST(Magnify16, FullDepthValuesAreNotRoundedOrLimitedAbove) {
   SingleArray2D z = Magnify16(d, 3, 2);
   EXPECT_EQ(z.width, 6);
   EXPECT_EQ(z.values, std::vector<Single>(36, 0.0f));
+}
+
+TEST(Ops16InPlace, EqualTheCopyingFormsBitForBit) {
+  std::mt19937 rng(1234);
+  std::uniform_real_distribution<float> value(-1000.0f, 70000.0f);
+  const std::pair<int, int> sizes[] = {{1, 1}, {1, 7}, {7, 1}, {5, 4}, {6, 5}, {33, 17}, {640, 481}};
+  for (auto [w, h] : sizes) {
+    SCOPED_TRACE(testing::Message() << w << " x " << h);
+    SingleArray2D d;
+    d.Resize(w, h);
+    for (float& v : d.values) v = value(rng);
+    d.values[0] = -0.0f;  // the sign of a zero must survive as the copy keeps it
+    auto same = [](const SingleArray2D& a, const SingleArray2D& b) {
+      return a.width == b.width && a.height == b.height &&
+             std::memcmp(a.values.data(), b.values.data(), a.values.size() * sizeof(float)) == 0;
+    };
+    SingleArray2D n = d, r = d, v = d, hh = d;
+    Negative16InPlace(n);
+    Rotate180_16InPlace(r);
+    FlipVert16InPlace(v);
+    FlipHor16InPlace(hh);
+    EXPECT_TRUE(same(n, Negative16(d)));
+    EXPECT_TRUE(same(r, Rotate180_16(d)));
+    EXPECT_TRUE(same(v, FlipVert16(d)));
+    EXPECT_TRUE(same(hh, FlipHor16(d)));
+  }
+  SingleArray2D broken;
+  broken.width = 4;
+  broken.height = 4;
+  broken.values.assign(3, 1.0f);  // dimensions that do not match the values
+  Negative16InPlace(broken);
+  Rotate180_16InPlace(broken);
+  EXPECT_EQ(broken.values, std::vector<float>(3, 1.0f));
 }

@@ -54,6 +54,52 @@ SingleArray2D Negative16(const SingleArray2D& data) {
   return out;
 }
 
+void Negative16InPlace(SingleArray2D& data) {
+  if (!Consistent(data)) return;
+  ForRows(data, [&](Long y) {
+    Single* d = data.Row(y);
+    for (Long x = 0; x < data.width; ++x) d[x] = 32767.0f - d[x];
+  });
+}
+
+void FlipVert16InPlace(SingleArray2D& data) {
+  // Left and right change places.
+  if (!Consistent(data)) return;
+  ForRows(data, [&](Long y) {
+    Single* d = data.Row(y);
+    std::reverse(d, d + data.width);
+  });
+}
+
+void FlipHor16InPlace(SingleArray2D& data) {
+  // Top and bottom change places.
+  if (!Consistent(data)) return;
+  const int64_t H = data.height;
+  ParallelFor(H / 2, RowsFor(int64_t{data.width} * 8), [&](int64_t y0, int64_t y1) {
+    for (int64_t y = y0; y < y1; ++y)
+      std::swap_ranges(data.Row(static_cast<Long>(y)), data.Row(static_cast<Long>(y)) + data.width,
+                       data.Row(static_cast<Long>(H - 1 - y)));
+  });
+}
+
+void Rotate180_16InPlace(SingleArray2D& data) {
+  if (!Consistent(data)) return;
+  // Rows are contiguous and exactly W long: a half turn reverses the whole
+  // array. Swap row y with row H-1-y reversed, in parallel over row pairs.
+  const int64_t H = data.height, W = data.width;
+  ParallelFor((H + 1) / 2, RowsFor(W * 8), [&](int64_t y0, int64_t y1) {
+    for (int64_t y = y0; y < y1; ++y) {
+      Single* a = data.Row(static_cast<Long>(y));
+      Single* b = data.Row(static_cast<Long>(H - 1 - y));
+      if (a == b) {
+        std::reverse(a, a + W);
+        continue;
+      }
+      for (int64_t x = 0; x < W; ++x) std::swap(a[x], b[W - 1 - x]);
+    }
+  });
+}
+
 SingleArray2D Rotate90_16(const SingleArray2D& data) {
   if (!Consistent(data)) return {};
   const int64_t W = data.width;

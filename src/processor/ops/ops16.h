@@ -18,6 +18,15 @@ SingleArray2D FlipVert16(const SingleArray2D& data);
 // Top and bottom change places: new(x, H-1-y) = old(x, y).
 SingleArray2D FlipHor16(const SingleArray2D& data);
 
+// The same four operations in place, for the 16-bit save: no new array of
+// the image's size is built (and faulted in). Results are identical to the
+// copying forms. An array whose dimensions do not match its values is left
+// as it is.
+void Negative16InPlace(SingleArray2D& data);
+void Rotate180_16InPlace(SingleArray2D& data);
+void FlipVert16InPlace(SingleArray2D& data);
+void FlipHor16InPlace(SingleArray2D& data);
+
 // Enlargement by factor m (below 1 counts as 1) of a W x H array to m W x m H,
 // with the 8-bit enlargement's placement and arithmetic, so that every source
 // value lands where the shown 8-bit picture has it: repeating gives m x m
