@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include "app/twips.h"
 #include "app/picture_box.h"
 #include "core/ModVT.h"
 #include "core/slots.h"
@@ -15,10 +16,6 @@ namespace vt {
 using namespace ModVT;
 
 namespace {
-constexpr int Px(int twips) { return twips / 15; }
-QRect Tw(int left, int top, int width, int height) {
-  return QRect(Px(left), Px(top), Px(width), Px(height));
-}
 QColor ColourOf(const PanelColour& c, const QColor& foreground) {
   return c.foreground ? foreground : QColor(c.r, c.g, c.b);
 }
@@ -56,7 +53,7 @@ FTS_Hist::FTS_Hist(QWidget* owner) : QDialog(owner) {
   cmdClose->setDefault(true);
   connect(cmdClose, &QPushButton::clicked, this, &QDialog::accept);
 
-  move(static_cast<int>((WindowLeft + 5550) / 15), static_cast<int>((WindowTop + 1125) / 15));
+  PlaceFromWindowPosition(this, 5550, 1125);
   ClearHistogramArrays();
   // x from -1 at the left to 257 at the right, y from -1 at the bottom to
   // 162 at the top.

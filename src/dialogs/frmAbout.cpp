@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "app/twips.h"
 #include "core/ModVT.h"
 
 namespace vt {
@@ -38,7 +39,7 @@ frmAbout::frmAbout(QWidget* owner) : QDialog(owner) {
   connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
 
   // Placed from the position stored last.
-  move(static_cast<int>((ModVT::WindowLeft + 4500) / 15), static_cast<int>((ModVT::WindowTop + 500) / 15));
+  PlaceFromWindowPosition(this, 4500, 500);
 }
 
 }  // namespace vt

@@ -6,6 +6,7 @@
 #include <QPrinter>
 #include <QPushButton>
 
+#include "app/twips.h"
 #include "core/ModVT.h"
 #include "core/slots.h"
 #include "platform/platform.h"
@@ -15,7 +16,6 @@ namespace vt {
 using namespace ModVT;
 
 namespace {
-constexpr int Px(int twips) { return twips / 15; }
 
 bool IsBitmapName(const std::string& name) {
   if (name.size() < 3) return false;
@@ -115,7 +115,7 @@ frmInfo::frmInfo(QWidget* owner) : QDialog(owner) {
                       .arg(static_cast<long long>(ImageWidth))
                       .arg(static_cast<long long>(ImageHeight)));
   // 4.
-  move(static_cast<int>((WindowLeft + 4800) / 15), static_cast<int>((WindowTop + 1125) / 15));
+  PlaceFromWindowPosition(this, 4800, 1125);
   cmdOK->setFocus();
 }
 

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "app/twips.h"
 #include "app/settings_store.h"
 #include "app/up_down.h"
 #include "core/ModVT.h"
@@ -16,13 +17,6 @@
 namespace vt {
 
 using namespace ModVT;
-
-namespace {
-constexpr int Px(int twips) { return twips / 15; }
-QRect Tw(int left, int top, int width, int height) {
-  return QRect(Px(left), Px(top), Px(width), Px(height));
-}
-}  // namespace
 
 frmPref::frmPref(QWidget* owner) : QDialog(owner) {
   setObjectName("frmPref");
@@ -110,7 +104,7 @@ frmPref::frmPref(QWidget* owner) : QDialog(owner) {
   connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
 
   // 1.
-  move(static_cast<int>((WindowLeft + 5550) / 15), static_cast<int>((WindowTop + 1125) / 15));
+  PlaceFromWindowPosition(this, 5550, 1125);
   // 2. The first click steps from the number shown.
   Text1->setText(QString::number(RasterCycles));
   UpDown1->SetValue(std::clamp<int>(RasterCycles, 2, 10));

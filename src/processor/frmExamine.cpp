@@ -13,6 +13,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "app/twips.h"
 #include "app/picture_box.h"
 #include "app/settings_store.h"
 #include "core/ModVT.h"
@@ -28,11 +29,6 @@ namespace vt {
 using namespace ModVT;
 
 namespace {
-// 15 twips make one pixel.
-constexpr int Px(int twips) { return twips / 15; }
-QRect Tw(int left, int top, int width, int height) {
-  return QRect(Px(left), Px(top), Px(width), Px(height));
-}
 
 struct MenuItem {
   const char* caption;

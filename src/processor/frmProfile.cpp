@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include "app/twips.h"
 #include "app/picture_box.h"
 #include "core/ModVT.h"
 
@@ -65,7 +66,7 @@ frmProfile::frmProfile(QWidget* owner) : QDialog(owner) {
   connect(cmdGrid, &QPushButton::clicked, this, &frmProfile::cmdGrid_Click);
   connect(cmdClose, &QPushButton::clicked, this, &QDialog::reject);  // the cancel button
 
-  move(static_cast<int>((WindowLeft + 5550) / 15), static_cast<int>((WindowTop + 1125) / 15));
+  PlaceFromWindowPosition(this, 5550, 1125);
 }
 
 void frmProfile::showEvent(QShowEvent* e) {
