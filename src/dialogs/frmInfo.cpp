@@ -8,6 +8,7 @@
 
 #include "app/twips.h"
 #include "core/ModVT.h"
+#include "core/file_types.h"
 #include "core/slots.h"
 #include "platform/platform.h"
 
@@ -16,12 +17,6 @@ namespace vt {
 using namespace ModVT;
 
 namespace {
-
-bool IsBitmapName(const std::string& name) {
-  if (name.size() < 3) return false;
-  const std::string ext = name.substr(name.size() - 3);
-  return ext == "bmp" || ext == "BMP";
-}
 
 bool SlotInUse(int s) { return s >= 0 && s < kSlotCount && s < OpenImageCount; }
 
@@ -94,7 +89,7 @@ frmInfo::frmInfo(QWidget* owner) : QDialog(owner) {
   connect(cmdPrint, &QPushButton::clicked, this, [this] { cmdPrint_Click(); });
 
   // 1. A name that does not end in "bmp" or "BMP" shows the slot's header.
-  if (!IsBitmapName(CurrentImageName)) {
+  if (!IsBitmapTitle(CurrentImageName)) {
     Label4->setText(SlotInUse(CurrentSlot) ? QString::fromStdString(SlotFileSizes[CurrentSlot])
                                            : QString());
     RichTextBox1->setEnabled(true);

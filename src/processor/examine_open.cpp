@@ -5,6 +5,7 @@
 
 #include "app/picture_box.h"
 #include "core/ModVT.h"
+#include "core/file_types.h"
 #include "core/slots.h"
 #include "core/workfiles.h"
 #include "formats/bitmap_input.h"
@@ -15,16 +16,6 @@
 namespace vt {
 
 using namespace ModVT;
-
-namespace {
-bool IsBitmapExtension(const std::string& ext) { return ext == "bmp" || ext == "BMP"; }
-bool IsFitsExtension(const std::string& ext) {
-  return ext == "fit" || ext == "FIT" || ext == "fts" || ext == "FTS" || ext == "ftz" || ext == "FTZ";
-}
-std::string LastThree(const std::string& title) {
-  return title.size() >= 3 ? title.substr(title.size() - 3) : title;
-}
-}  // namespace
 
 void frmExamine::OpenImageFile() {
   // 1.
