@@ -155,24 +155,8 @@ TEST_F(SlotTest, StoreSlotWithoutMemoryLeavesTheSlotAsItWas) {
   M::PixelType = -4;
   M::ImageData.Resize(8192, 4096);
   M::FitsHeaderCards = {"NEW"};
-  long pages = 0;
-  {
-    std::ifstream statm("/proc/self/statm");
-    statm >> pages;
-  }
-  ASSERT_GT(pages, 0);
-  struct rlimit saved {};
-  ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
-  struct rlimit small = saved;
-  small.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{32} << 20);
-  ASSERT_EQ(setrlimit(RLIMIT_AS, &small), 0);
-  bool stored = true, threw = false;
-  try {
-    stored = StoreSlot(4);
-  } catch (...) {
-    threw = true;
-  }
-  setrlimit(RLIMIT_AS, &saved);
+  bool stored = true;
+  const bool threw = test::RunWithAddressSpaceHeadroom(int64_t{32} << 20, [&] { stored = StoreSlot(4); });
   EXPECT_FALSE(threw);
   EXPECT_FALSE(stored);
   EXPECT_EQ(M::SlotFileSizes[4], "100");

@@ -726,25 +726,9 @@ TEST_F(BitmapInput, ABitmapTooLargeForMemoryIsRefusedWithAMessage) {
   const std::string path = Write("huge.bmp", h.Bytes());
   ASSERT_EQ(::truncate(path.c_str(), 54 + rows), 0);
 
-  long pages = 0;
-  {
-    std::ifstream statm("/proc/self/statm");
-    statm >> pages;
-  }
-  ASSERT_GT(pages, 0);
-  struct rlimit saved {};
-  ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
-  struct rlimit small = saved;
-  small.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{256} << 20);
-  ASSERT_EQ(setrlimit(RLIMIT_AS, &small), 0);
   bool opened = true;
-  bool threw = false;
-  try {
-    opened = Open(path);
-  } catch (...) {
-    threw = true;
-  }
-  setrlimit(RLIMIT_AS, &saved);
+  const bool threw =
+      test::RunWithAddressSpaceHeadroom(int64_t{256} << 20, [&] { opened = Open(path); });
   EXPECT_FALSE(threw);
   EXPECT_FALSE(opened);
   EXPECT_TRUE(ModVT::OpenFailed);

@@ -68,24 +68,8 @@ TEST_F(WorkingBitmap, ABlockTooLargeForMemoryLeavesAnEmptyPixelBlock) {
   ASSERT_TRUE(ReadBitmapHeader(Work("w.bmp")));
   ASSERT_EQ(M::PixelDataSize, 3000000000 - 1078);
   M::PixelBytes = {1, 2, 3};
-  long pages = 0;
-  {
-    std::ifstream statm("/proc/self/statm");
-    statm >> pages;
-  }
-  ASSERT_GT(pages, 0);
-  struct rlimit saved {};
-  ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
-  struct rlimit small = saved;
-  small.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{64} << 20);
-  ASSERT_EQ(setrlimit(RLIMIT_AS, &small), 0);
-  bool read = true, threw = false;
-  try {
-    read = ReadWorkingPixels(Work("w.bmp"));
-  } catch (...) {
-    threw = true;
-  }
-  setrlimit(RLIMIT_AS, &saved);
+  bool read = true;
+  const bool threw = test::RunWithAddressSpaceHeadroom(int64_t{64} << 20, [&] { read = ReadWorkingPixels(Work("w.bmp")); });
   EXPECT_FALSE(threw);
   EXPECT_FALSE(read);
   EXPECT_TRUE(M::PixelBytes.empty());

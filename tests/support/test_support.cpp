@@ -1,5 +1,6 @@
 #include "support/test_support.h"
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -93,6 +94,29 @@ int RunPython(const std::string& script, std::string* out) {
   int rc = pclose(p);
   if (out) *out = text;
   return WIFEXITED(rc) ? WEXITSTATUS(rc) : 128;
+}
+
+bool RunWithAddressSpaceHeadroom(int64_t headroomBytes, const std::function<void()>& body) {
+  long pages = 0;
+  {
+    std::ifstream statm("/proc/self/statm");
+    statm >> pages;
+  }
+  EXPECT_GT(pages, 0);
+  struct rlimit saved {};
+  EXPECT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
+  struct rlimit small = saved;
+  small.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) +
+                   static_cast<rlim_t>(headroomBytes);
+  EXPECT_EQ(setrlimit(RLIMIT_AS, &small), 0);
+  bool threw = false;
+  try {
+    body();
+  } catch (...) {
+    threw = true;
+  }
+  setrlimit(RLIMIT_AS, &saved);
+  return threw;
 }
 
 std::vector<uint8_t> ReadBytes(const std::string& path) {

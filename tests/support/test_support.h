@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,11 @@ std::string DebianPython();
 // Runs a Python script with Debian's python3; returns its exit code and its
 // standard output in out.
 int RunPython(const std::string& script, std::string* out = nullptr);
+
+// Runs body with the process's address space held to what it uses now plus
+// headroomBytes, so that a large allocation inside fails. Returns true when
+// body threw (the limit is restored either way).
+bool RunWithAddressSpaceHeadroom(int64_t headroomBytes, const std::function<void()>& body);
 
 std::vector<uint8_t> ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
