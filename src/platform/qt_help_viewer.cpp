@@ -1,6 +1,7 @@
 #include "platform/qt_help_viewer.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QTextBrowser>
@@ -36,11 +37,21 @@ bool HelpViewer::Open(const QString& path, const QString& anchor) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) {
     browser_->setPlainText(QString("The help file %1 cannot be found.").arg(path));
+    showingError_ = true;
     return false;
   }
-  // The help is HTML of our own; it is shown as rich text, never run.
-  browser_->setHtml(QString::fromUtf8(f.readAll()));
-  if (!anchor.isEmpty()) browser_->scrollToAnchor(anchor);
+  // The help is HTML of our own; it is shown as rich text, never run. It is
+  // loaded as the browser's source, so the links inside it go into the
+  // history and Back returns to the page they left.
+  QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+  if (!anchor.isEmpty()) url.setFragment(anchor);
+  const bool sameFile = browser_->source().adjusted(QUrl::RemoveFragment) ==
+                        url.adjusted(QUrl::RemoveFragment);
+  browser_->setSource(url, QTextDocument::HtmlResource);
+  // The browser does not load its own file again; after a "cannot be
+  // found" text it must.
+  if (sameFile && showingError_) browser_->reload();
+  showingError_ = false;
   return true;
 }
 

@@ -17,6 +17,7 @@ class HelpViewer : public QWidget {
 
  private:
   QTextBrowser* browser_;
+  bool showingError_ = false;
 };
 
 }  // namespace vt::platform

@@ -20,7 +20,9 @@ namespace vt::platform {
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-QString FilterText(const FileDialogRequest& r, QString* selected) {
+// One Qt filter per entry, "name (patterns)"; *selected is the entry that
+// filterIndex (1-based) names, empty when it names none.
+QStringList FilterList(const FileDialogRequest& r, QString* selected) {
   QStringList parts;
   for (size_t i = 0; i < r.filters.size(); ++i) {
     QStringList pats;
@@ -31,7 +33,7 @@ QString FilterText(const FileDialogRequest& r, QString* selected) {
     parts << text;
     if (static_cast<int>(i) + 1 == r.filterIndex) *selected = text;
   }
-  return parts.join(";;");
+  return parts;
 }
 
 QString StartFolder(const std::string& dir) {
@@ -54,18 +56,62 @@ FileDialogResult Result(const QString& path) {
   r.folder = info.absolutePath().toStdString();
   return r;
 }
+
+// Qt's own file dialog, never a desktop's native one, so every computer
+// behaves as tested: the default extension, the overwrite prompt and the
+// refusal of missing files are its doing (native dialogs honour them
+// unevenly). It never hands back a file in a folder that does not exist: a
+// name typed with a wrong folder would otherwise reach a reader or writer as
+// if chosen.
+class FileDialog : public QFileDialog {
+ public:
+  FileDialog(const QString& title, const QString& folder)
+      : QFileDialog(QApplication::activeWindow(), title, folder) {
+    setOption(QFileDialog::DontUseNativeDialog, true);
+  }
+  void accept() override {
+    const QStringList files = selectedFiles();
+    if (!files.isEmpty()) {
+      QFileInfo info(files.first());
+      if (!info.isDir() && !QFileInfo(info.absolutePath()).isDir()) {
+        QMessageBox::warning(this, windowTitle(),
+                             QString("%1\nThe folder does not exist.\n"
+                                     "Please check the folder and try again.")
+                                 .arg(QDir::toNativeSeparators(info.absolutePath())));
+        return;
+      }
+    }
+    QFileDialog::accept();
+  }
+};
+
+// Sets up what the open and save dialogs share.
+void Prepare(QFileDialog& dlg, const FileDialogRequest& request) {
+  // The filter list shows each entry's name as written; the patterns stay
+  // behind it, as they do in the Windows dialog.
+  dlg.setOption(QFileDialog::HideNameFilterDetails, true);
+  QString selected;
+  dlg.setNameFilters(FilterList(request, &selected));
+  if (!selected.isEmpty()) dlg.selectNameFilter(selected);
+  // A name typed without an extension is given the default one.
+  if (!request.defaultExt.empty()) dlg.setDefaultSuffix(Q(request.defaultExt));
+  if (!request.fileName.empty()) dlg.selectFile(Q(request.fileName));
+}
+
+FileDialogResult Run(QFileDialog& dlg) {
+  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return Result({});
+  return Result(dlg.selectedFiles().first());
+}
 }  // namespace
 
 QtPlatform::QtPlatform() = default;
 QtPlatform::~QtPlatform() {
   if (overridden_ && QApplication::instance()) QApplication::restoreOverrideCursor();
+  delete help_.data();
 }
 
 Answer QtPlatform::MessageBox(const std::string& text, const std::string& caption,
                               Buttons buttons, Icon icon) {
-  // A message box always shows the plain arrow.
-  bool hadOverride = overridden_;
-  if (overridden_) QApplication::setOverrideCursor(Qt::ArrowCursor);
   QMessageBox box(QApplication::activeWindow());
   box.setWindowTitle(Q(caption));
   box.setTextFormat(Qt::PlainText);
@@ -77,52 +123,68 @@ Answer QtPlatform::MessageBox(const std::string& text, const std::string& captio
     case Icon::Question: box.setIcon(QMessageBox::Question); break;
     case Icon::None: break;
   }
+  // Enter answers with the first button, as a Windows message box does;
+  // Escape (or the frame's close) with OK, No or Cancel.
+  Answer escape = Answer::OK;
   switch (buttons) {
-    case Buttons::OK: box.setStandardButtons(QMessageBox::Ok); break;
-    case Buttons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case Buttons::OK:
+      box.setStandardButtons(QMessageBox::Ok);
+      box.setDefaultButton(QMessageBox::Ok);
+      break;
+    case Buttons::YesNo:
+      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+      box.setDefaultButton(QMessageBox::Yes);
+      box.setEscapeButton(QMessageBox::No);
+      escape = Answer::No;
+      break;
     case Buttons::YesNoCancel:
       box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+      box.setDefaultButton(QMessageBox::Yes);
+      box.setEscapeButton(QMessageBox::Cancel);
+      escape = Answer::Cancel;
       break;
   }
-  int r = box.exec();
-  if (hadOverride) QApplication::restoreOverrideCursor();
+  // A message box always shows the plain arrow, also when the pointer is
+  // changed while it is up; the pointer comes back when the last box goes.
+  struct Shown {
+    QtPlatform* self;
+    explicit Shown(QtPlatform* p) : self(p) {
+      ++self->boxesShown_;
+      self->ApplyPointer();
+    }
+    ~Shown() {
+      --self->boxesShown_;
+      self->ApplyPointer();
+    }
+  } shown(this);
+  const int r = box.exec();
   switch (r) {
+    case QMessageBox::Ok: return Answer::OK;
     case QMessageBox::Yes: return Answer::Yes;
     case QMessageBox::No: return Answer::No;
     case QMessageBox::Cancel: return Answer::Cancel;
-    default: return Answer::OK;
+    default: return escape;
   }
 }
 
 FileDialogResult QtPlatform::OpenFileDialog(const FileDialogRequest& request) {
-  QString selected;
-  QString filter = FilterText(request, &selected);
-  QFileDialog dlg(QApplication::activeWindow(), Q(request.title), StartFolder(request.initialDir),
-                  filter);
+  FileDialog dlg(Q(request.title), StartFolder(request.initialDir));
   dlg.setAcceptMode(QFileDialog::AcceptOpen);
   dlg.setOption(QFileDialog::HideNameFilterDetails, true);
   dlg.setFileMode(request.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   dlg.setOption(QFileDialog::ReadOnly, true);
-  if (!selected.isEmpty()) dlg.selectNameFilter(selected);
-  if (!request.fileName.empty()) dlg.selectFile(Q(request.fileName));
-  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return Result({});
-  return Result(dlg.selectedFiles().first());
+  Prepare(dlg, request);
+  return Run(dlg);
 }
 
 FileDialogResult QtPlatform::SaveFileDialog(const FileDialogRequest& request) {
-  QString selected;
-  QString filter = FilterText(request, &selected);
-  QFileDialog dlg(QApplication::activeWindow(), Q(request.title), StartFolder(request.initialDir),
-                  filter);
+  FileDialog dlg(Q(request.title), StartFolder(request.initialDir));
   dlg.setAcceptMode(QFileDialog::AcceptSave);
   dlg.setOption(QFileDialog::HideNameFilterDetails, true);
   dlg.setFileMode(QFileDialog::AnyFile);
-  if (!request.defaultExt.empty()) dlg.setDefaultSuffix(Q(request.defaultExt));
   dlg.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
-  if (!selected.isEmpty()) dlg.selectNameFilter(selected);
-  if (!request.fileName.empty()) dlg.selectFile(Q(request.fileName));
-  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return Result({});
-  return Result(dlg.selectedFiles().first());
+  Prepare(dlg, request);
+  return Run(dlg);
 }
 
 bool QtPlatform::PrinterDialog(QPrinter& printer, QWidget* owner) {
@@ -156,17 +218,23 @@ QCursor CursorFor(Pointer pointer) {
 
 void QtPlatform::SetPointer(Pointer pointer) {
   pointer_ = pointer;
+  ApplyPointer();
+}
+
+void QtPlatform::ApplyPointer() {
   if (!QApplication::instance()) return;
-  if (pointer == Pointer::Default) {
+  if (pointer_ == Pointer::Default) {
     if (overridden_) QApplication::restoreOverrideCursor();
     overridden_ = false;
     return;
   }
-  // Hold at most one override: change it in place rather than stacking.
+  // Hold at most one override and change it in place rather than stacking;
+  // while a message box is up it shows the arrow.
+  const QCursor cursor = boxesShown_ > 0 ? QCursor(Qt::ArrowCursor) : CursorFor(pointer_);
   if (overridden_)
-    QApplication::changeOverrideCursor(CursorFor(pointer));
+    QApplication::changeOverrideCursor(cursor);
   else
-    QApplication::setOverrideCursor(CursorFor(pointer));
+    QApplication::setOverrideCursor(cursor);
   overridden_ = true;
 }
 

@@ -27,8 +27,12 @@ class QtPlatform : public Platform {
   void YieldInLoop() override;
 
  private:
+  // Brings Qt's override cursor in line with pointer_ and the boxes shown.
+  void ApplyPointer();
+
   Pointer pointer_ = Pointer::Default;
-  bool overridden_ = false;
+  bool overridden_ = false;  // we hold one override cursor
+  int boxesShown_ = 0;       // message boxes on the screen (nested ones too)
   qint64 lastLoopYield_ = -1;
   QPointer<HelpViewer> help_;
 };
