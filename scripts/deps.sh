@@ -5,7 +5,7 @@ set -euo pipefail
 mode=${1:-build}
 pkgs=(cmake ninja-build g++ qt6-base-dev libgl-dev libgtest-dev libbenchmark-dev)
 if [ "$mode" = test ]; then
-  pkgs+=(clang libclang-rt-14-dev python3 python3-astropy python3-pil fitsverify poppler-utils)
+  pkgs+=(clang libclang-rt-14-dev python3 python3-astropy python3-pil fitsverify poppler-utils locales)
 fi
 missing=()
 for p in "${pkgs[@]}"; do
