@@ -6,7 +6,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
 
+#include "app/twips.h"
 #include "core/ModVT.h"
 #include "formats/fits_output.h"
 
@@ -14,20 +16,17 @@ namespace vt {
 
 using namespace ModVT;
 
-namespace {
-// 15 twips make one pixel.
-QRect Tw(int left, int top, int width, int height) {
-  return QRect(left / 15, top / 15, width / 15, height / 15);
-}
-}  // namespace
-
 frmFITS::frmFITS(QWidget* owner) : QDialog(owner) {
   setObjectName("frmFITS");
   setWindowTitle(" Save Options");
   // Fixed single border, no minimise or maximise button.
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
-  setFixedSize(3660 / 15, 2745 / 15);
+  setFixedSize(Px(3660), Px(2745));
+  // The layout was made for an 8-point sans font.
+  QFont small = font();
+  small.setPointSizeF(7.5);
+  setFont(small);
 
   Frame1 = new QFrame(this);
   Frame1->setObjectName("Frame1");
@@ -45,18 +44,33 @@ frmFITS::frmFITS(QWidget* owner) : QDialog(owner) {
 
   Label4 = new QLabel(" Add a Comment to the Header   (68 Characters Maximum)", this);
   Label4->setObjectName("Label4");
-  Label4->setGeometry(Tw(60, 705, 3540, 255));
-  Label4->setWordWrap(false);
+  Label4->setTextFormat(Qt::PlainText);
+  // One line where the font allows it; otherwise the text wraps onto a
+  // second line, and the comment box moves down and gets shorter, so the
+  // caption is always shown whole.
+  const QRect labelPlace = Tw(60, 705, 3540, 255);
+  QRect boxPlace = Tw(120, 990, 3375, 735);
+  const QRect buttonPlace = Tw(1035, 1860, 1575, 420);
+  if (Label4->fontMetrics().horizontalAdvance(Label4->text()) + 2 <= labelPlace.width()) {
+    Label4->setGeometry(labelPlace);
+  } else {
+    Label4->setWordWrap(true);
+    const int h = std::max(labelPlace.height(), Label4->heightForWidth(labelPlace.width()));
+    Label4->setGeometry(labelPlace.x(), labelPlace.y(), labelPlace.width(), h);
+    const int top = std::max(boxPlace.y(), labelPlace.y() + h + 2);
+    boxPlace.setTop(top);
+    boxPlace.setBottom(std::min(boxPlace.bottom(), buttonPlace.y() - 5));
+  }
 
   txbComment = new QPlainTextEdit(this);
   txbComment->setObjectName("txbComment");
-  txbComment->setGeometry(Tw(120, 990, 3375, 735));
+  txbComment->setGeometry(boxPlace);
   txbComment->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   txbComment->setTabChangesFocus(true);
 
   cmdClose = new QPushButton("&Finish Save", this);
   cmdClose->setObjectName("cmdClose");
-  cmdClose->setGeometry(Tw(1035, 1860, 1575, 420));
+  cmdClose->setGeometry(buttonPlace);
   QFont bold("MS Sans Serif");
   bold.setPointSizeF(9.75);
   bold.setBold(true);
@@ -67,7 +81,7 @@ frmFITS::frmFITS(QWidget* owner) : QDialog(owner) {
 
   // Opening.
   // 1. Placed from the position the caller stored last.
-  move(static_cast<int>((WindowLeft + 500) / 15), static_cast<int>((WindowTop + 305) / 15));
+  PlaceFromWindowPosition(this, 500, 305);
   // 2.
   Unfinished = true;
   // 3. A processed image is written at 8 bits only.
@@ -100,8 +114,12 @@ void frmFITS::done(int result) {
 
 void frmFITS::FinishSave() {
   // The comment card's value: the text in quotes, cut at 68 characters,
-  // one byte per character.
-  FitsComment = MakeFitsComment(txbComment->toPlainText().toStdString());
+  // one byte per character. A line break in the box counts as the two
+  // characters (carriage return, line feed) it is in the text box the
+  // 68-character rule was made for; both become blanks in the card.
+  QString typed = txbComment->toPlainText();
+  typed.replace(QChar('\n'), QStringLiteral("\r\n"));
+  FitsComment = MakeFitsComment(typed.toStdString());
   PixelType = Option1->isChecked() ? 1 : 2;
 }
 

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "app/twips.h"
 #include "app/up_down.h"
 #include "core/ModVT.h"
 #include "formats/effect_files.h"
@@ -21,11 +22,6 @@ namespace vt {
 using namespace ModVT;
 
 namespace {
-
-constexpr int Px(int twips) { return twips / 15; }
-QRect Tw(int left, int top, int width, int height) {
-  return QRect(Px(left), Px(top), Px(width), Px(height));
-}
 
 // A text wider than its place in the fallback font keeps its place and
 // grows (to the right, or to the left when it is right-aligned), so it is
@@ -126,8 +122,12 @@ frmDeConv::frmDeConv(QWidget* owner) : QDialog(owner) {
   lblIteration = new QLabel(Frame1);
   lblIteration->setObjectName("lblIteration");
   lblIteration->setTextFormat(Qt::PlainText);
-  lblIteration->setGeometry(Tw(1440, 840, 615, 255));
   Label4 = Label(Frame1, "RMS Error", Tw(2400, 840, 735, 255));
+  // Its place, moved right when the caption before it had to grow.
+  QRect iterationPlace = Tw(1440, 840, 615, 255);
+  iterationPlace.moveLeft(std::max(iterationPlace.x(), Label2->geometry().right() + 6));
+  iterationPlace.setRight(std::min(iterationPlace.right(), Label4->x() - 4));
+  lblIteration->setGeometry(iterationPlace);
   lblError = new QLabel(Frame1);
   lblError->setObjectName("lblError");
   lblError->setTextFormat(Qt::PlainText);
@@ -141,7 +141,7 @@ frmDeConv::frmDeConv(QWidget* owner) : QDialog(owner) {
   UpDown1->SetValue(DeconvUpDownValue(DeconvRadius));
   Cancelled = -1;
   // Loading: the place beside the owner, and the mode held.
-  move(static_cast<int>((WindowLeft + 5100) / 15), static_cast<int>((WindowTop + 305) / 15));
+  PlaceFromWindowPosition(this, 5100, 305);
   if (DeconvMode == -1)
     Option1->setChecked(true);
   else

@@ -4,7 +4,9 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <algorithm>
 
+#include "app/twips.h"
 #include "core/ModVT.h"
 #include "platform/platform.h"
 
@@ -13,9 +15,16 @@ namespace vt {
 using namespace ModVT;
 
 namespace {
-QRect Tw(int left, int top, int width, int height) {
-  return QRect(left / 15, top / 15, width / 15, height / 15);
+// A text wider than its place in the fallback font keeps its place and
+// grows (to the right, or to the left when it is right-aligned), so it is
+// never cut.
+void Fit(QWidget* w, QRect r, int needed, bool growLeft = false) {
+  const int width = std::max(r.width(), needed);
+  if (growLeft) r.setLeft(r.right() + 1 - width);
+  r.setWidth(width);
+  w->setGeometry(r);
 }
+int TextWidth(const QWidget* w, const QString& text) { return w->fontMetrics().horizontalAdvance(text) + 2; }
 }  // namespace
 
 frmSave16::frmSave16() : QWidget(nullptr) {
@@ -25,7 +34,11 @@ frmSave16::frmSave16() : QWidget(nullptr) {
   // No minimise or maximise button.
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-  setFixedSize(4455 / 15, 1020 / 15);
+  setFixedSize(Px(4455), Px(1020));
+  // The layout was made for an 8-point sans font.
+  QFont small = font();
+  small.setPointSizeF(7.5);
+  setFont(small);
 
   ProgressBar1 = new QProgressBar(this);
   ProgressBar1->setObjectName("ProgressBar1");
@@ -35,21 +48,22 @@ frmSave16::frmSave16() : QWidget(nullptr) {
   ProgressBar1->setTextVisible(false);
   Label1 = new QLabel("Iteration", this);
   Label1->setObjectName("Label1");
-  Label1->setGeometry(Tw(120, 600, 615, 255));
+  Fit(Label1, Tw(120, 600, 615, 255), TextWidth(Label1, Label1->text()));
   Label2 = new QLabel(this);
   Label2->setObjectName("Label2");
   Label2->setGeometry(Tw(960, 600, 735, 255));
   Label2->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
   Label3 = new QLabel("RMS Error", this);
   Label3->setObjectName("Label3");
-  Label3->setGeometry(Tw(2640, 600, 735, 255));
+  Fit(Label3, Tw(2640, 600, 735, 255), TextWidth(Label3, Label3->text()));
   Label4 = new QLabel(this);
   Label4->setObjectName("Label4");
-  Label4->setGeometry(Tw(3525, 600, 855, 255));
+  // Room for the widest error text the window shows.
+  Fit(Label4, Tw(3525, 600, 855, 255), TextWidth(Label4, "888 .888 %"), true);
   Label4->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
   // The values stored last.
-  move(static_cast<int>((WindowLeft + 5070) / 15), static_cast<int>((WindowTop + 305) / 15));
+  PlaceFromWindowPosition(this, 5070, 305);
 }
 
 void frmSave16::closeEvent(QCloseEvent* e) {

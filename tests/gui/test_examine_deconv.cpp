@@ -157,6 +157,9 @@ TEST_F(ExamineDeconv, MenuAndToolbarOpenTheDialogBesideTheWindow) {
       EXPECT_EQ(d.Label3->text(), "Iteration Progress");
       EXPECT_EQ(d.Label2->text(), "Iteration Number");
       EXPECT_EQ(d.Label4->text(), "RMS Error");
+      // A caption and the value beside it do not run together.
+      EXPECT_LT(d.Label2->geometry().right() + 3, d.lblIteration->x());
+      EXPECT_LT(d.Label4->geometry().right() + 3, d.lblError->x());
       EXPECT_FALSE(d.Frame1->isVisible());
       EXPECT_EQ(d.txbRad->text(), "3");
       EXPECT_EQ(d.UpDown1->value(), 30);

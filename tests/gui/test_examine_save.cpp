@@ -897,3 +897,142 @@ TEST_F(ExamineSave, ADeconvolvedPictureIsSavedAsShownAtEightBits) {
   }
   fits.Check();
 }
+
+// Files of every depth written by astropy, opened through File > Open and
+// saved again; the values each saved file must hold are worked out in
+// numpy from the source file alone (single-precision normalisation, the
+// quarter turn, rounding half to even).
+TEST_F(ExamineSave, FilesOfEveryDepthAreOpenedAndSavedAgain) {
+  Window();
+  ExpectPythonOk(
+      "import numpy as np\nfrom astropy.io import fits\n"
+      "rng = np.random.default_rng(7)\n"
+      "out = " + Quoted(out->path()) + "\n"
+      "fits.PrimaryHDU(rng.integers(0, 256, (6, 9)).astype(np.uint8)).writeto(out + '/b8.fit')\n"
+      "fits.PrimaryHDU(rng.integers(-3000, 30000, (6, 9)).astype(np.int16)).writeto(out + '/b16.fts')\n"
+      "h = fits.PrimaryHDU(rng.integers(-32768, 32767, (6, 9)).astype(np.int16))\n"
+      "h.header['BSCALE'] = 1; h.header['BZERO'] = 32768\n"
+      "h.writeto(out + '/u16.fts')\n"
+      "fits.PrimaryHDU(rng.integers(-100000, 100000, (6, 9)).astype(np.int32)).writeto(out + '/b32.FIT')\n"
+      "fits.PrimaryHDU((rng.random((6, 9)) * 5 - 1).astype(np.float32)).writeto(out + '/bf.FTS')\n"
+      "print('OK')\n");
+  struct File {
+    const char* name;
+    Integer type;
+  } files[] = {{"b8.fit", 1}, {"b16.fts", 2}, {"u16.fts", 2}, {"b32.FIT", 4}, {"bf.FTS", -4}};
+  FitsExpectations eight(*out);
+  std::string check =
+      "import numpy as np\nfrom astropy.io import fits\nbad = []\n"
+      "def norm(a, t):\n"
+      "    a = a.astype(np.float32); mn = a.min(); mx = a.max()\n"
+      "    if t in (2, 4):\n"
+      "        if mn >= 0:\n"
+      "            return a * (np.float32(32767) / mx) if mx > 32767 else a\n"
+      "        r = np.float32(mx - mn)\n"
+      "        return (a - mn) * (np.float32(32767) / r) if r > 32767 else a - mn\n"
+      "    return (a - mn) * (np.float32(32767) / np.float32(mx - mn))\n";
+  int k = 0;
+  for (const File& f : files) {
+    for (bool turned : {false, true}) {
+      SCOPED_TRACE(std::string(f.name) + (turned ? " turned" : ""));
+      while (M::OpenImageCount > 0) w->mnuFileSel_Click(2);
+      ui.Clear();
+      ui.openResults.push_back(platform::ScriptedPlatform::Chosen(out->File(f.name)));
+      w->mnuFileSel_Click(0);
+      ASSERT_EQ(M::OpenImageCount, 1) << ui.LastText();
+      ASSERT_EQ(M::SlotPixelType[0], f.type);
+      const PixelBlock shown = turned ? PutEffect(kRot90) : ReadBlockFile(SlotFilePath(0));
+      const std::string path = out->File("again" + std::to_string(k++) + ".fts");
+      Choose(path);
+      bool offered = false;
+      Options(16, "", &offered);
+      Save();
+      ASSERT_TRUE(ui.messages.empty()) << ui.LastText();
+      EXPECT_EQ(offered, f.type != 1);
+      if (f.type == 1) {
+        eight.Add(path, 8, PictureOf(shown), path);
+        continue;
+      }
+      EXPECT_EQ(M::SlotPixelType[0], 2);
+      ExpectFitsverifyClean(path);
+      check += "src = fits.getdata(" + Quoted(out->File(f.name)) + ")\n"
+               "e = np.rint(norm(src, " + std::to_string(f.type) + ")).astype(np.int64)\n" +
+               (turned ? "e = np.rot90(e)\n" : "") +
+               "with fits.open(" + Quoted(path) + ") as g:\n"
+               "    d = g[0].data\n"
+               "    if g[0].header['BITPIX'] != 16 or d.shape != e.shape or (d.astype(np.int64) != e).any():\n"
+               "        bad.append(" + Quoted(path) + ")\n";
+    }
+  }
+  check += "print(bad if bad else 'OK')\n";
+  eight.Check();
+  ExpectPythonOk(check);
+}
+
+// Saving one of several slots touches no other slot; after a close the
+// slot saved is the one on show; the save options closed with the close
+// box still write the file (8 bits, no comment); a comment beyond ASCII and
+// with a line break stays one byte per character.
+TEST_F(ExamineSave, OneSlotOfSeveralIsSavedAndAfterACloseTheOneOnShow) {
+  for (int n = 0; n < kSlotCount; ++n) M::SlotNames[n].clear();
+  M::OpenImageCount = 0;
+  const char* names[] = {"a.fts", "b.fts", "c.fts"};
+  for (int n = 0; n < 3; ++n)
+    PutFitsSlot(n, MakeData(5 + n, 4, [n](int x, int y) { return static_cast<Single>(1000 * (n + 1) + 37 * x + 5 * y); }),
+                2, names[n]);
+  Window();
+  ASSERT_EQ(w->Combo1->count(), 3);
+  w->SelectComboIndex(1);
+  ASSERT_EQ(M::CurrentSlot, 1);
+  const std::vector<uint8_t> file0 = ReadBytes(SlotFilePath(0)), file2 = ReadBytes(SlotFilePath(2));
+  const SingleArray2D data0 = M::SlotData[0], data1 = M::SlotData[1], data2 = M::SlotData[2];
+  PutEffect(kRot90);
+  const std::string turned = out->File("turned.fts");
+  Choose(turned);
+  Options(16, "Caf\xc3\xa9 \xe2\x98\x85\nline two");
+  Save();
+  ASSERT_TRUE(ui.messages.empty()) << ui.LastText();
+  EXPECT_EQ(ReadBytes(SlotFilePath(0)), file0);
+  EXPECT_EQ(ReadBytes(SlotFilePath(2)), file2);
+  EXPECT_EQ(M::SlotData[0].values, data0.values);
+  EXPECT_EQ(M::SlotData[2].values, data2.values);
+  EXPECT_EQ((std::vector<std::string>{M::SlotNames[0], M::SlotNames[1], M::SlotNames[2]}),
+            (std::vector<std::string>{"a.fts", "turned.fts", "c.fts"}));
+  for (int n = 0; n < 3; ++n) EXPECT_EQ(w->Combo1->itemText(n).toStdString(), M::SlotNames[n]);
+  EXPECT_EQ(w->Combo1->currentIndex(), 1);
+  EXPECT_EQ(M::CurrentSlot, 1);
+  EXPECT_EQ(M::SlotData[1].width, 4);
+  EXPECT_EQ(M::SlotData[1].height, 6);
+  const std::string card8 = "COMMENT = 'Caf? ?  line two'" + std::string(52, ' ');
+  EXPECT_EQ(M::SlotHeaders[1][8], card8);
+  FitsExpectations fits(*out);
+  fits.Add(turned, 16, Packed(MovedData(data1, kRot90)), "slot 1 of 3, turned");
+
+  // Slot 0 closed: the last slot (formerly 2) is on show and is saved;
+  // the save options are closed with the close box.
+  w->SelectComboIndex(0);
+  w->mnuFileSel_Click(2);
+  ASSERT_EQ(M::OpenImageCount, 2);
+  ASSERT_EQ(M::CurrentSlot, 1);
+  ASSERT_EQ(M::SlotNames[1], "c.fts");
+  const PixelBlock shown = ReadBlockFile(SlotFilePath(1));
+  const std::string closed = out->File("closebox.fts");
+  Choose(closed);
+  ui.modalScripts.push_back([](QDialog& d) {
+    ASSERT_NE(qobject_cast<frmFITS*>(&d), nullptr);
+    qobject_cast<frmFITS*>(&d)->Option2->click();
+    qobject_cast<frmFITS*>(&d)->Option1->click();
+    d.close();
+  });
+  Save();
+  ASSERT_TRUE(ui.messages.empty()) << ui.LastText();
+  EXPECT_EQ((std::vector<std::string>{M::SlotNames[0], M::SlotNames[1]}),
+            (std::vector<std::string>{"turned.fts", "closebox.fts"}));
+  EXPECT_EQ(M::SlotPixelType[1], 1);
+  EXPECT_EQ(M::SlotHeaders[1][7], "COMMENT = 'Original File = c.fts'" + std::string(47, ' '));
+  EXPECT_EQ(M::SlotHeaders[1][8], "COMMENT = " + kNoComment);
+  fits.Add(closed, 8, PictureOf(shown), "after a close, close box");
+  fits.Check();
+  ExpectPythonOk("from astropy.io import fits\nh = fits.getheader(" + Quoted(turned) + ")\n"
+                 "c = list(h['COMMENT'])\nassert c[1] == \"= 'Caf? ?  line two'\", c\nprint('OK')\n");
+}

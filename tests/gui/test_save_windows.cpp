@@ -1,5 +1,6 @@
 // The FITS save options dialog, the 16-bit save's progress window and the
 // lock that keeps input away from a window while a save yields.
+#include <QAbstractButton>
 #include <QAction>
 #include <QLabel>
 #include <QMainWindow>
@@ -19,6 +20,28 @@ using namespace vt;
 using vt::test::GuiTest;
 namespace M = vt::ModVT;
 
+
+
+namespace {
+// A caption is shown whole: its text fits the control's width, and the
+// control lies inside the window.
+void ExpectShownWhole(QWidget* window, QWidget* c, const QString& text) {
+  SCOPED_TRACE(text.toStdString());
+  const int needed = c->fontMetrics().horizontalAdvance(QString(text).remove('&'));
+  int room = c->width();
+  if (auto* b = qobject_cast<QAbstractButton*>(c)) {
+    // A radio button's indicator and spacing come before its text.
+    if (qobject_cast<QRadioButton*>(b)) room = c->width() - (c->sizeHint().width() - needed);
+  }
+  if (auto* l = qobject_cast<QLabel*>(c); l && l->wordWrap())
+    // A text that wraps needs the height of all its lines.
+    EXPECT_LE(l->heightForWidth(l->width()), l->height()) << c->objectName().toStdString();
+  else
+    EXPECT_LE(needed, room) << c->objectName().toStdString();
+  const QRect inWindow(c->mapTo(window, QPoint(0, 0)), c->size());
+  EXPECT_TRUE(QRect(QPoint(0, 0), window->size()).contains(inWindow)) << c->objectName().toStdString();
+}
+}  // namespace
 
 class SaveOptions : public GuiTest {
  protected:
@@ -67,6 +90,22 @@ TEST_F(SaveOptions, OpensWithItsControlsAtItsPlace) {
     EXPECT_TRUE(QRect(QPoint(0, 0), d.size()).contains(c->geometry())) << c->objectName().toStdString();
 }
 
+TEST_F(SaveOptions, EveryCaptionIsShownWhole) {
+  M::PixelType = 2;
+  frmFITS d;
+  d.show();
+  QCoreApplication::processEvents();
+  ExpectShownWhole(&d, d.Label1, d.Label1->text());
+  ExpectShownWhole(&d, d.Option1, d.Option1->text());
+  ExpectShownWhole(&d, d.Option2, d.Option2->text());
+  ExpectShownWhole(&d, d.Label4, d.Label4->text());
+  ExpectShownWhole(&d, d.cmdClose, d.cmdClose->text());
+  ExpectShownWhole(&d, d.txbComment, QString());
+  // The comment box starts below the label, the button below the box.
+  EXPECT_GE(d.txbComment->y(), d.Label4->geometry().bottom());
+  EXPECT_GE(d.cmdClose->y(), d.txbComment->geometry().bottom());
+}
+
 TEST_F(SaveOptions, TheCommentIsQuotedAndCutAt68Characters) {
   const std::string c68(68, 'c');
   struct Case {
@@ -77,9 +116,12 @@ TEST_F(SaveOptions, TheCommentIsQuotedAndCutAt68Characters) {
       {"M31 in H-alpha", "'M31 in H-alpha'" + std::string(54, ' ')},
       {c68, "'" + c68 + "'"},
       {std::string(100, 'x'), "'" + std::string(68, 'x') + "'"},
-      // Quotes stay; a line break becomes a blank and a character beyond
-      // ASCII one "?" (one byte per character).
-      {"it's\nfine", "'it's fine'" + std::string(59, ' ')},
+      // Quotes stay. A line break counts as the two characters of a
+      // carriage return and a line feed, each written as a blank; a
+      // character beyond ASCII is one "?" (one byte per character).
+      {"it's\nfine", "'it's  fine'" + std::string(58, ' ')},
+      {std::string(66, 'c') + "\nx", "'" + std::string(66, 'c') + "  '"},
+      {std::string(67, 'c') + "\nx", "'" + std::string(67, 'c') + " '"},
       {"n\xc3\xa9" "bula", "'n?bula'" + std::string(62, ' ')},
   };
   for (const Case& c : cases) {
@@ -201,7 +243,19 @@ TEST_F(Save16Window, CaptionLabelsAndPlace) {
   EXPECT_TRUE(f->Label4->text().isEmpty());
   EXPECT_TRUE(f->Label2->alignment() & Qt::AlignHCenter);
   EXPECT_TRUE(f->Label4->alignment() & Qt::AlignRight);
-  EXPECT_EQ(f->Label4->geometry(), QRect(235, 40, 57, 17));
+  // Its place, widened to the left when the text needs more room.
+  EXPECT_EQ(f->Label4->geometry().right(), 235 + 57 - 1);
+  EXPECT_EQ(f->Label4->y(), 40);
+  EXPECT_EQ(f->Label4->height(), 17);
+  EXPECT_GE(f->Label4->width(), 57);
+  // Every caption and value is shown whole.
+  f->Label2->setText("100");
+  f->Label4->setText("100 .000 %");
+  for (QLabel* l : {f->Label1, f->Label2, f->Label3, f->Label4}) ExpectShownWhole(f, l, l->text());
+  // The labels do not run into one another.
+  EXPECT_LE(f->Label1->geometry().right(), f->Label2->geometry().left());
+  EXPECT_LE(f->Label2->geometry().right(), f->Label3->geometry().left());
+  EXPECT_LE(f->Label3->geometry().right(), f->Label4->geometry().left());
   // Closing it sets the default pointer; it deletes itself.
   QPointer<frmSave16> guard(f);
   platform::SetPointer(platform::Pointer::Hourglass);
