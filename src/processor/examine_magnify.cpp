@@ -60,7 +60,8 @@ void frmExamine::ReSizeImage() {
   ReadWorkingPixels(slot);
   // 6. - 7.
   DeleteFile(expand);
-  PixelBlock big = ::vt::ReSizeImage(BlockFromState(), static_cast<int>(Magnification), MagMode);
+  MagModeShown = MagMode;
+  PixelBlock big = ::vt::ReSizeImage(BlockFromState(), static_cast<int>(Magnification), MagModeShown);
   // 8. - 10. An enlargement that cannot be written or shown is reported and
   // the slot is shown 1:1 again, rather than leaving a view that its header
   // values and pixel block do not describe.

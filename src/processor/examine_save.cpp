@@ -338,7 +338,7 @@ void frmExamine::SixteenBitSave() {
     else if (checked(kToolFlipHor))
       FlipHor16InPlace(ImageData);
     else if (Magnification > 1)
-      ImageData = Magnify16(ImageData, static_cast<int>(Magnification), MagMode);
+      ImageData = Magnify16(ImageData, static_cast<int>(Magnification), MagModeShown);
   });
 }
 

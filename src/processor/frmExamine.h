@@ -193,6 +193,9 @@ class frmExamine : public QMainWindow {
 
   // --- magnification (examine_magnify.cpp) ---
   void ReSizeImage();
+  // The mode (MagMode) of the enlargement on show: a 16-bit save re-applies
+  // the enlargement the way it was shown, even if the preference changed.
+  Integer MagModeShown = 1;
   // Makes "expand.bmp" the slot's working bitmap in one atomic replace, only
   // when it exists; false when nothing was committed (the slot's file is
   // then as it was).

@@ -673,17 +673,20 @@ TEST_F(ExamineSave, EveryOperationIsSavedAsShownAndAsFullDepthData) {
 
 TEST_F(ExamineSave, AnInterpolatedEnlargementIsSavedAsTheViewShowsIt) {
   // 16-bit data 0..255 need no normalisation, so the full-depth enlargement
-  // rounded must be the 8-bit enlargement on show.
-  M::MagMode = 1;
+  // rounded must be the 8-bit enlargement on show, even when the mode
+  // preference is changed after the view was enlarged.
   for (int m : {2, 3}) {
-    SCOPED_TRACE(m);
+    for (bool modeChangedAfter : {false, true}) {
+    SCOPED_TRACE(testing::Message() << m << (modeChangedAfter ? ", mode changed after" : ""));
+    M::MagMode = 1;
     for (int n = 0; n < kSlotCount; ++n) M::SlotNames[n].clear();
     M::OpenImageCount = 0;
     PutFitsSlot(0, MakeData(6, 4, [](int x, int y) { return static_cast<Single>((x * 41 + y * 67 + x * y * 13) % 256); }),
                 2, "small.fts");
     Window();
     const PixelBlock shown = PutMagnified(m);
-    const std::string path = out->File("interp" + std::to_string(m) + ".fts");
+    if (modeChangedAfter) M::MagMode = 0;
+    const std::string path = out->File("interp" + std::to_string(m) + (modeChangedAfter ? "c" : "") + ".fts");
     Choose(path);
     Options(16);
     Save();
@@ -696,6 +699,7 @@ TEST_F(ExamineSave, AnInterpolatedEnlargementIsSavedAsTheViewShowsIt) {
     FitsExpectations fits(*out);
     fits.Add(path, 16, PictureOf(shown), "interpolated");
     fits.Check();
+    }
   }
 }
 
