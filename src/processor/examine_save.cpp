@@ -17,6 +17,7 @@
 #include <new>
 
 #include "core/ModVT.h"
+#include "core/file_types.h"
 #include "core/slots.h"
 #include "core/workfiles.h"
 #include "dialogs/frmFITS.h"
@@ -44,14 +45,6 @@ constexpr int kToolRotate90 = 13;
 constexpr int kToolRotate180 = 14;
 constexpr int kToolFlipVert = 15;
 constexpr int kToolFlipHor = 16;
-
-std::string LastThree(const std::string& title) {
-  return title.size() >= 3 ? title.substr(title.size() - 3) : title;
-}
-bool IsBitmapExtension(const std::string& ext) { return ext == "bmp" || ext == "BMP"; }
-bool IsFitsExtension(const std::string& ext) {
-  return ext == "fit" || ext == "FIT" || ext == "fts" || ext == "FTS" || ext == "ftz" || ext == "FTZ";
-}
 
 // The names of the working files (see workfiles.h).
 bool IsWorkingFileName(const std::string& name) {
