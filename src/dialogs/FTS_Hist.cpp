@@ -33,11 +33,7 @@ void PaintPanel(QPainter& painter, const PanelDrawing& drawing, const QColor& fo
 }
 
 FTS_Hist::FTS_Hist(QWidget* owner) : QDialog(owner) {
-  setObjectName("FTS_Hist");
-  setWindowTitle(" Histogram");
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                 Qt::WindowCloseButtonHint);
-  setFixedSize(Px(5265), Px(3600));
+  MakeFixedDialog(this, "FTS_Hist", " Histogram", 5265, 3600);
 
   picHist = new PictureBox(this);
   picHist->setObjectName("picHist");

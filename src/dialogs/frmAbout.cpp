@@ -10,11 +10,7 @@
 namespace vt {
 
 frmAbout::frmAbout(QWidget* owner) : QDialog(owner) {
-  setObjectName("frmAbout");
-  setWindowTitle("         About Vorell Tandry");
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                 Qt::WindowCloseButtonHint);
-  setFixedSize(3960 / 15, 2835 / 15);
+  MakeFixedDialog(this, "frmAbout", "         About Vorell Tandry", 3960, 2835);
   QFont bold("MS Sans Serif");
   bold.setPointSizeF(9.75);
   bold.setBold(true);

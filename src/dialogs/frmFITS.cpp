@@ -17,16 +17,8 @@ namespace vt {
 using namespace ModVT;
 
 frmFITS::frmFITS(QWidget* owner) : QDialog(owner) {
-  setObjectName("frmFITS");
-  setWindowTitle(" Save Options");
-  // Fixed single border, no minimise or maximise button.
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                 Qt::WindowCloseButtonHint);
-  setFixedSize(Px(3660), Px(2745));
-  // The layout was made for an 8-point sans font.
-  QFont small = font();
-  small.setPointSizeF(7.5);
-  setFont(small);
+  MakeFixedDialog(this, "frmFITS", " Save Options", 3660, 2745);
+  UseLayoutFont(this);
 
   Frame1 = new QFrame(this);
   Frame1->setObjectName("Frame1");

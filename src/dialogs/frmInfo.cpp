@@ -32,11 +32,7 @@ std::string SlotHeaderText() { return SlotInUse(CurrentSlot) ? HeaderText(Curren
 }  // namespace
 
 frmInfo::frmInfo(QWidget* owner) : QDialog(owner) {
-  setObjectName("frmInfo");
-  setWindowTitle("  File Information");
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                 Qt::WindowCloseButtonHint);
-  setFixedSize(Px(7005), Px(3885));
+  MakeFixedDialog(this, "frmInfo", "  File Information", 7005, 3885);
 
   QFont readout("MS Sans Serif");
   readout.setPointSizeF(9.75);

@@ -19,15 +19,8 @@ namespace vt {
 using namespace ModVT;
 
 frmPref::frmPref(QWidget* owner) : QDialog(owner) {
-  setObjectName("frmPref");
-  setWindowTitle(" Preferences");
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                 Qt::WindowCloseButtonHint);
-  setFixedSize(Px(4530), Px(4620));
-  // The layout was made for an 8-point sans font.
-  QFont small = font();
-  small.setPointSizeF(7.5);
-  setFont(small);
+  MakeFixedDialog(this, "frmPref", " Preferences", 4530, 4620);
+  UseLayoutFont(this);
 
   auto frame = [this](QRect r) {
     auto* f = new QGroupBox(this);

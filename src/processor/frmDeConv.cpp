@@ -23,20 +23,10 @@ using namespace ModVT;
 
 namespace {
 
-// A text wider than its place in the fallback font keeps its place and
-// grows (to the right, or to the left when it is right-aligned), so it is
-// never cut.
-void Fit(QWidget* w, QRect r, int needed, bool growLeft = false) {
-  const int width = std::max(r.width(), needed);
-  if (growLeft) r.setLeft(r.right() + 1 - width);
-  r.setWidth(width);
-  w->setGeometry(r);
-}
-
 QLabel* Label(QWidget* parent, const char* text, QRect r) {
   auto* l = new QLabel(text, parent);
   l->setTextFormat(Qt::PlainText);
-  Fit(l, r, l->sizeHint().width());
+  FitToText(l, r, l->sizeHint().width());
   return l;
 }
 
@@ -45,16 +35,9 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
 frmDeConv::frmDeConv(QWidget* owner) : QDialog(owner) {
-  setObjectName("frmDeConv");
-  setWindowTitle("  Deconvolution");
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                 Qt::WindowCloseButtonHint);
+  MakeFixedDialog(this, "frmDeConv", "  Deconvolution", 4440, 3165);
   setWindowModality(Qt::ApplicationModal);
-  setFixedSize(Px(4440), Px(3165));
-  // The layout was made for an 8-point sans font.
-  QFont small = font();
-  small.setPointSizeF(7.5);
-  setFont(small);
+  UseLayoutFont(this);
 
   Label1 = Label(this, "Radius (HWHM) of PSF In Pixels", Tw(120, 210, 3135, 255));
 
@@ -80,10 +63,10 @@ frmDeConv::frmDeConv(QWidget* owner) : QDialog(owner) {
   Frame2->setGeometry(Tw(120, 555, 4215, 615));
   Option1 = new QRadioButton("Standard", Frame2);
   Option1->setObjectName("Option1");
-  Fit(Option1, Tw(240, 240, 975, 255), Option1->sizeHint().width());
+  FitToText(Option1, Tw(240, 240, 975, 255), Option1->sizeHint().width());
   Option2 = new QRadioButton("Deep-Sky", Frame2);
   Option2->setObjectName("Option2");
-  Fit(Option2, Tw(2880, 240, 1095, 255), Option2->sizeHint().width());
+  FitToText(Option2, Tw(2880, 240, 1095, 255), Option2->sizeHint().width());
   Option1->setChecked(true);
   // A selection, by a click or by the program, sets the mode at once.
   connect(Option1, &QRadioButton::toggled, this, [](bool on) {
@@ -132,7 +115,7 @@ frmDeConv::frmDeConv(QWidget* owner) : QDialog(owner) {
   lblError->setObjectName("lblError");
   lblError->setTextFormat(Qt::PlainText);
   lblError->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  Fit(lblError, Tw(3360, 840, 735, 255), lblError->fontMetrics().horizontalAdvance("100.00 %") + 2,
+  FitToText(lblError, Tw(3360, 840, 735, 255), lblError->fontMetrics().horizontalAdvance("100.00 %") + 2,
       true);
 
   // 1. Creation: the radius held, in the box and (times 10) in the up-down

@@ -14,19 +14,6 @@ namespace vt {
 
 using namespace ModVT;
 
-namespace {
-// A text wider than its place in the fallback font keeps its place and
-// grows (to the right, or to the left when it is right-aligned), so it is
-// never cut.
-void Fit(QWidget* w, QRect r, int needed, bool growLeft = false) {
-  const int width = std::max(r.width(), needed);
-  if (growLeft) r.setLeft(r.right() + 1 - width);
-  r.setWidth(width);
-  w->setGeometry(r);
-}
-int TextWidth(const QWidget* w, const QString& text) { return w->fontMetrics().horizontalAdvance(text) + 2; }
-}  // namespace
-
 frmSave16::frmSave16() : QWidget(nullptr) {
   setObjectName("frmSave16");
   setAttribute(Qt::WA_DeleteOnClose);
@@ -35,10 +22,7 @@ frmSave16::frmSave16() : QWidget(nullptr) {
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   setFixedSize(Px(4455), Px(1020));
-  // The layout was made for an 8-point sans font.
-  QFont small = font();
-  small.setPointSizeF(7.5);
-  setFont(small);
+  UseLayoutFont(this);
 
   ProgressBar1 = new QProgressBar(this);
   ProgressBar1->setObjectName("ProgressBar1");
@@ -48,18 +32,18 @@ frmSave16::frmSave16() : QWidget(nullptr) {
   ProgressBar1->setTextVisible(false);
   Label1 = new QLabel("Iteration", this);
   Label1->setObjectName("Label1");
-  Fit(Label1, Tw(120, 600, 615, 255), TextWidth(Label1, Label1->text()));
+  FitToText(Label1, Tw(120, 600, 615, 255), TextWidth(Label1, Label1->text()));
   Label2 = new QLabel(this);
   Label2->setObjectName("Label2");
   Label2->setGeometry(Tw(960, 600, 735, 255));
   Label2->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
   Label3 = new QLabel("RMS Error", this);
   Label3->setObjectName("Label3");
-  Fit(Label3, Tw(2640, 600, 735, 255), TextWidth(Label3, Label3->text()));
+  FitToText(Label3, Tw(2640, 600, 735, 255), TextWidth(Label3, Label3->text()));
   Label4 = new QLabel(this);
   Label4->setObjectName("Label4");
   // Room for the widest error text the window shows.
-  Fit(Label4, Tw(3525, 600, 855, 255), TextWidth(Label4, "888 .888 %"), true);
+  FitToText(Label4, Tw(3525, 600, 855, 255), TextWidth(Label4, "888 .888 %"), true);
   Label4->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
   // The values stored last.
