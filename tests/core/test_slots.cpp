@@ -145,6 +145,7 @@ TEST_F(SlotTest, StoredSlotIsAnIndependentCopy) {
 }
 
 TEST_F(SlotTest, StoreSlotWithoutMemoryLeavesTheSlotAsItWas) {
+  VT_SKIP_WITHOUT_ADDRESS_LIMITS();
   M::FitsFileSizeText = "100";
   M::PixelType = 2;
   M::ImageData.Resize(2, 1);

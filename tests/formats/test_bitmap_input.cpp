@@ -714,6 +714,7 @@ TEST_F(BitmapInput, PillowOneBitBitmapIsRefused) {
 // --- memory ---------------------------------------------------------------------
 
 TEST_F(BitmapInput, ABitmapTooLargeForMemoryIsRefusedWithAMessage) {
+  VT_SKIP_WITHOUT_ADDRESS_LIMITS();
   // A 20000 x 10000 colour bitmap (600 MB of rows, a sparse file) opened
   // with the address space held to a little above what the test already
   // uses: the reader cannot have its buffers and must say so, not fail.

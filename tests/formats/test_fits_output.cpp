@@ -653,6 +653,7 @@ TEST_F(FitsOutput, RefreshDisplayBitmapRefusesMismatchedSizes) {
 }
 
 TEST_F(FitsOutput, RefreshDisplayBitmapWithoutMemoryKeepsTheOldPicture) {
+  VT_SKIP_WITHOUT_ADDRESS_LIMITS();
   std::vector<uint8_t> old(8, 42);
   ASSERT_TRUE(WriteWorkingBitmap(SlotFilePath(0), DataFilePath("gr_8.bm_"), StandardFields(3, 2, 8), old.data(), old.size()));
   const std::vector<uint8_t> before = test::ReadBytes(SlotFilePath(0));
@@ -662,24 +663,9 @@ TEST_F(FitsOutput, RefreshDisplayBitmapWithoutMemoryKeepsTheOldPicture) {
   M::ImageWidth = 6000;
   M::ImageHeight = 6000;
   M::PixelBytes = {9};
-  long pages = 0;
-  {
-    std::ifstream statm("/proc/self/statm");
-    statm >> pages;
-  }
-  ASSERT_GT(pages, 0);
-  struct rlimit saved {};
-  ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
-  struct rlimit small = saved;
-  small.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{16} << 20);
-  ASSERT_EQ(setrlimit(RLIMIT_AS, &small), 0);
-  bool refreshed = true, threw = false;
-  try {
-    refreshed = RefreshDisplayBitmap();
-  } catch (...) {
-    threw = true;
-  }
-  setrlimit(RLIMIT_AS, &saved);
+  bool refreshed = true;
+  const bool threw =
+      test::RunWithAddressSpaceHeadroom(int64_t{16} << 20, [&] { refreshed = RefreshDisplayBitmap(); });
   EXPECT_FALSE(threw);
   EXPECT_FALSE(refreshed);
   EXPECT_EQ(M::PixelBytes, std::vector<uint8_t>{9});

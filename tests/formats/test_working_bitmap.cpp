@@ -60,6 +60,7 @@ TEST_F(WorkingBitmap, AShortFileReadsAsFarAsItGoes) {
 }
 
 TEST_F(WorkingBitmap, ABlockTooLargeForMemoryLeavesAnEmptyPixelBlock) {
+  VT_SKIP_WITHOUT_ADDRESS_LIMITS();
   // A damaged header claiming a 3 GB block, read with the address space held
   // to a little above what the test already uses.
   std::vector<uint8_t> px(16, 9);

@@ -55,6 +55,20 @@ int RunPython(const std::string& script, std::string* out = nullptr);
 // body threw (the limit is restored either way).
 bool RunWithAddressSpaceHeadroom(int64_t headroomBytes, const std::function<void()>& body);
 
+// AddressSanitizer reserves terabytes of shadow memory and aborts instead of
+// failing an allocation, so tests that hold the address space low cannot run
+// under it.
+#if defined(__SANITIZE_ADDRESS__)
+#define VT_SKIP_WITHOUT_ADDRESS_LIMITS() GTEST_SKIP() << "address-space limits do not work under ASan"
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VT_SKIP_WITHOUT_ADDRESS_LIMITS() GTEST_SKIP() << "address-space limits do not work under ASan"
+#endif
+#endif
+#ifndef VT_SKIP_WITHOUT_ADDRESS_LIMITS
+#define VT_SKIP_WITHOUT_ADDRESS_LIMITS() (void)0
+#endif
+
 std::vector<uint8_t> ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
