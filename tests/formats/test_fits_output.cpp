@@ -33,25 +33,12 @@ namespace {
 
 std::string Blanks(size_t n) { return std::string(n, ' '); }
 
-// The output of a command and its exit status.
-int RunCommand(const std::string& cmd, std::string* out) {
-  FILE* p = popen((cmd + " 2>&1").c_str(), "r");
-  if (!p) return -1;
-  std::string text;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
-  int rc = pclose(p);
-  if (out) *out = text;
-  return rc;
-}
-
 std::string Quoted(const std::string& s) { return "'" + s + "'"; }
 
 // fitsverify must find no error (and no warning) in the file.
 void ExpectFitsverifyClean(const std::string& path) {
   std::string out;
-  RunCommand("fitsverify " + Quoted(path), &out);
+  test::RunCommand("fitsverify " + Quoted(path), &out);
   const std::string key = "Verification found ";
   size_t at = out.find(key);
   int warnings = -1, errors = -1;

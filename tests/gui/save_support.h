@@ -21,18 +21,6 @@
 
 namespace vt::test {
 
-inline int RunCommand(const std::string& cmd, std::string* out) {
-  FILE* p = popen((cmd + " 2>&1").c_str(), "r");
-  if (!p) return -1;
-  std::string text;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
-  int rc = pclose(p);
-  if (out) *out = text;
-  return rc;
-}
-
 inline std::string Quoted(const std::string& s) { return "'" + s + "'"; }
 
 // fitsverify must find no error and no warning in the file.

@@ -84,16 +84,21 @@ int RunPython(const std::string& script, std::string* out) {
     std::ofstream f(file);
     f << script;
   }
-  std::string cmd = py + " " + file + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return 127;
+  int rc = RunCommand(py + " " + file, out);
+  if (rc < 0) return 127;
+  return WIFEXITED(rc) ? WEXITSTATUS(rc) : 128;
+}
+
+int RunCommand(const std::string& cmd, std::string* out) {
+  FILE* p = popen((cmd + " 2>&1").c_str(), "r");
+  if (!p) return -1;
   std::string text;
   std::array<char, 4096> buf{};
   size_t n;
   while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) text.append(buf.data(), n);
   int rc = pclose(p);
   if (out) *out = text;
-  return WIFEXITED(rc) ? WEXITSTATUS(rc) : 128;
+  return rc;
 }
 
 bool RunWithAddressSpaceHeadroom(int64_t headroomBytes, const std::function<void()>& body) {

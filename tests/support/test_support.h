@@ -43,6 +43,10 @@ class ModuleTest : public ::testing::Test {
   platform::ScriptedPlatform ui;
 };
 
+// Runs a shell command; returns its exit status (as pclose gives it) and its
+// standard output and error in out.
+int RunCommand(const std::string& cmd, std::string* out = nullptr);
+
 // Debian's python3 (found on the system PATH, not a user's earlier one),
 // or "" when it is missing.
 std::string DebianPython();
