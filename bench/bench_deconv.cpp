@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "../tests/processor/deconv_reference.h"
+#include "support/deconv_reference.h"
 #include "processor/ops/deconv.h"
 
 using namespace vt;
