@@ -106,8 +106,10 @@ struct Clips {
 };
 // 16 apart at both ends, the low clip at its highest (239 and 255), the
 // full range and a few in between.
-const Clips kClips[] = {{0, 255}, {0, 16}, {100, 116}, {239, 255}, {50, 255},
-                        {37, 200}, {1, 254}, {128, 144}, {0, 17},  {200, 230}};
+// (0, 28) and (0, 112) have a level whose product is exactly 127.5 in double
+// and just below it in single precision.
+const Clips kClips[] = {{0, 255}, {0, 16},  {100, 116}, {239, 255}, {50, 255}, {37, 200},
+                        {1, 254}, {128, 144}, {0, 17},  {200, 230}, {0, 28},   {0, 112}};
 const float kExponents[] = {0.1f, 2.5f, 10.0f, 1.0f, 0.5f, 3.3f};
 
 std::string Name(int type, Clips c, float e) {
@@ -133,6 +135,24 @@ TEST(ScaleTable, EveryLevelOfEveryTypeMatchesTheRules) {
           ASSERT_EQ((*table)[p], want) << Name(type, c, e) << " level " << p;
           ASSERT_EQ(ScalePixel(static_cast<uint8_t>(p), s, *gain), want) << Name(type, c, e);
         }
+      }
+    }
+  }
+}
+
+TEST(ScaleTable, EveryPairOfClips) {
+  // Every pair the sliders can leave: all of them for the types without an
+  // exponent's cost, every third for the powers.
+  for (int low = 0; low <= 239; ++low) {
+    for (int high = low + 16; high <= 255; ++high) {
+      for (int type = 0; type < kScaleTypeCount; ++type) {
+        const bool cheap = type == 0 || type == 1 || type == 7;
+        if (!cheap && (low + high) % 3 != 0) continue;
+        const auto t = ScaleTable({static_cast<Integer>(type), static_cast<Integer>(low),
+                                   static_cast<Integer>(high), 2.5f});
+        ASSERT_TRUE(t);
+        for (int p = 0; p < 256; ++p)
+          ASSERT_EQ((*t)[p], RefScale(p, type, low, high, 2.5f)) << Name(type, {low, high}, 2.5f) << " level " << p;
       }
     }
   }
