@@ -6,14 +6,9 @@
 #include "core/ModVT.h"
 #include "core/workfiles.h"
 #include "formats/working_bitmap.h"
+#include "pixels/range_scan.h"
 
 namespace vt {
-
-namespace {
-// Start values of every range scan of the module.
-constexpr Single kScanStartMin = 3.4028E+38f;
-constexpr Single kScanStartMax = -3.4028E+38f;
-}  // namespace
 
 bool BuildFitsHeader() {
   const int64_t w = WholeSide(ModVT::ImageWidth), h = WholeSide(ModVT::ImageHeight);
@@ -45,7 +40,7 @@ void Normalize16() {
   // values as loading the copy first and rescaling it in place.
   const SingleArray2D& src = ModVT::SlotData[slot];
   Single mn, mx;
-  ScanDataRange(src.values.data(), src.values.size(), mn, mx);
+  ScanRange(src.values.data(), src.values.size(), mn, mx);
   ModVT::PixelType = ModVT::SlotPixelType[slot];
   SingleArray2D& out = ModVT::ImageData;
   out.width = src.width;
@@ -59,7 +54,7 @@ void Normalize16() {
 void Normalize16Slot(Integer slot) {
   SingleArray2D& data = ModVT::ImageData;
   Single mn, mx;
-  ScanDataRange(data.values.data(), data.values.size(), mn, mx);
+  ScanRange(data.values.data(), data.values.size(), mn, mx);
   const Integer type = (slot >= 0 && slot < kSlotCount) ? ModVT::SlotPixelType[slot] : Integer{0};
   NormalizeSixteenBit(type, data.values.data(), data.values.data(), data.values.size(), mn, mx);
   ModVT::DataMin = mn;

@@ -40,7 +40,7 @@ bool ReadBitmapHeader(const std::string& path) {
   ModVT::PixelDataSize = h.pixelDataSize;
   ModVT::AspectRatio = ModVT::ImageHeight > 0 ? ModVT::ImageWidth / ModVT::ImageHeight : 1.0f;
   // From the Single width, as the windows see it.
-  ModVT::RowStride = static_cast<Long>(StrideOf(static_cast<int64_t>(ModVT::ImageWidth)));
+  ModVT::RowStride = static_cast<Long>(RowStrideOf(static_cast<int64_t>(ModVT::ImageWidth)));
   return h.complete;
 }
 
@@ -80,7 +80,7 @@ std::optional<Failure> StoreConversion(BitmapRead r) {
   if (r.written) {
     ModVT::PixelDataOffset = kWorkingHeaderSize;
     ModVT::BmpFileSize = ModVT::PixelDataSize + kWorkingHeaderSize;
-    ModVT::RowStride = static_cast<Long>(StrideOf(r.fields.width));
+    ModVT::RowStride = static_cast<Long>(RowStrideOf(r.fields.width));
   }
   if (r.failure) MarkRefused();
   return std::move(r.failure);

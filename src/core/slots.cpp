@@ -6,6 +6,7 @@
 #include "core/image_files.h"
 #include "core/workfiles.h"
 #include "formats/fits_output.h"
+#include "pixels/range_scan.h"
 #include "platform/platform.h"
 
 namespace vt {
@@ -41,7 +42,7 @@ void LoadSlotData() {
   if (ModVT::CurrentSlot < 0 || ModVT::CurrentSlot >= kSlotCount) return;
   ModVT::ImageData = ModVT::SlotData[ModVT::CurrentSlot];
   Single mn, mx;
-  ScanDataRange(ModVT::ImageData.values.data(), ModVT::ImageData.values.size(), mn, mx);
+  ScanRange(ModVT::ImageData.values.data(), ModVT::ImageData.values.size(), mn, mx);
   ModVT::DataMin = mn;
   ModVT::DataMax = mx;
 }

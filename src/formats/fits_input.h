@@ -61,7 +61,7 @@ struct DisplayRange {
 // The range of the data and the gain of the mapping onto 0..255 by pixel type.
 DisplayRange FindDisplayRangeOf(const SingleArray2D& data, Integer pixelType);
 
-// The grey working block of the data (rows bottom row first, StrideOf(width)
+// The grey working block of the data (rows bottom row first, RowStrideOf(width)
 // apart) and its working bitmap, written to target from the grey template.
 // range is set for the types that are stretched (2, 4, -4); pixels and
 // stride once the block was built; written once the file holds it.

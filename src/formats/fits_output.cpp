@@ -12,93 +12,24 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <thread>
 
 #include "formats/file_io.h"
 #include "formats/bitmap_input.h"
 #include "formats/working_bitmap.h"
+#include "pixels/parallel.h"
+#include "pixels/range_scan.h"
 
 namespace vt {
 
 namespace {
 
-// Start values of every range scan of the module (a little inside the
-// float range, not FLT_MAX).
-constexpr Single kScanStartMin = 3.4028E+38f;
-constexpr Single kScanStartMax = -3.4028E+38f;
-
-// Starts a thread running task into pool; false when no thread could be had
-// (out of memory or threads), and the caller then runs the task itself.
-template <class Task>
-bool StartThread(std::vector<std::thread>& pool, Task&& task) {
-  try {
-    pool.emplace_back(std::forward<Task>(task));
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
-
-// Runs fn(begin, end) over [0, count) in contiguous chunks, on several
-// threads when the work is large enough to pay for them. Chunks are handed
-// out in order and each element is touched by exactly one call, so results
-// never depend on the number of threads.
+// Runs fn(begin, end) over [0, count) in contiguous chunks on the program's
+// pool when the work is large enough to pay for it. Each element is touched
+// by exactly one call, so results never depend on the number of threads.
 template <class Fn>
 void ForChunks(size_t count, Fn&& fn, size_t minPerThread = size_t{1} << 18) {
-  unsigned hw = std::thread::hardware_concurrency();
-  size_t threads = std::min<size_t>(hw == 0 ? 1 : hw, 8);
-  threads = std::min(threads, count / minPerThread);
-  if (threads <= 1) {
-    fn(size_t{0}, count);
-    return;
-  }
-  std::vector<std::thread> pool;
-  const size_t per = (count + threads - 1) / threads;
-  for (size_t t = 1; t < threads; ++t) {
-    size_t b = t * per, e = std::min(count, b + per);
-    if (b >= e) break;
-    if (!StartThread(pool, [&fn, b, e] { fn(b, e); })) fn(b, e);
-  }
-  fn(size_t{0}, std::min(count, per));
-  for (auto& th : pool) th.join();
-}
-
-// The range scan of the module: strict comparisons from the start values,
-// so NaN never counts and the first of equal extremes wins. Done per chunk
-// and combined in chunk order with the same comparisons, which gives
-// exactly the result of one scan from the first value to the last.
-void ScanRange(const Single* v, size_t n, Single& mn, Single& mx) {
-  unsigned hw = std::thread::hardware_concurrency();
-  size_t parts = std::min<size_t>(hw == 0 ? 1 : hw, 8);
-  parts = std::max<size_t>(1, std::min(parts, n / (size_t{1} << 18)));
-  std::vector<Single> mins(parts, kScanStartMin), maxs(parts, kScanStartMax);
-  const size_t per = (n + parts - 1) / parts;
-  auto scan = [&](size_t part) {
-    size_t b = part * per, e = std::min(n, b + per);
-    Single lo = kScanStartMin, hi = kScanStartMax;
-    for (size_t i = b; i < e; ++i) {
-      Single x = v[i];
-      if (x > hi) hi = x;
-      if (x < lo) lo = x;
-    }
-    mins[part] = lo;
-    maxs[part] = hi;
-  };
-  if (parts == 1) {
-    scan(0);
-  } else {
-    std::vector<std::thread> pool;
-    for (size_t p = 1; p < parts; ++p)
-      if (!StartThread(pool, [&scan, p] { scan(p); })) scan(p);
-    scan(0);
-    for (auto& th : pool) th.join();
-  }
-  mn = kScanStartMin;
-  mx = kScanStartMax;
-  for (size_t p = 0; p < parts; ++p) {
-    if (maxs[p] > mx) mx = maxs[p];
-    if (mins[p] < mn) mn = mins[p];
-  }
+  ParallelFor(static_cast<int64_t>(count), static_cast<int64_t>(minPerThread),
+              [&fn](int64_t b, int64_t e) { fn(static_cast<size_t>(b), static_cast<size_t>(e)); });
 }
 
 // How Normalize16 maps each value; the constants are worked out once.
@@ -430,8 +361,6 @@ void PackSixteenBitValues(const Single* values, size_t count, uint8_t* out) {
   ForChunks(count, [&](size_t b, size_t e) { PackRange(values, out, b, e); });
 }
 
-void ScanDataRange(const Single* values, size_t n, Single& mn, Single& mx) { ScanRange(values, n, mn, mx); }
-
 void ZeroBytes(uint8_t* p, size_t n) {
   ForChunks(n, [p](size_t b, size_t e) { std::memset(p + b, 0, e - b); }, size_t{1} << 20);
 }
@@ -450,7 +379,7 @@ std::optional<SixteenBitPicture> MapSixteenBitPicture(const SingleArray2D& data)
   SixteenBitPicture pic;
   pic.width = w;
   pic.height = h;
-  pic.stride = StrideOf(w);
+  pic.stride = RowStrideOf(w);
   try {
     pic.block.assign(static_cast<size_t>(h * pic.stride), 0);
   } catch (const std::bad_alloc&) {

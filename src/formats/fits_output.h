@@ -95,12 +95,6 @@ void ZeroBytes(uint8_t* p, size_t n);
 // Packs count values into 2 * count bytes by PackSixteenBitValue.
 void PackSixteenBitValues(const Single* values, size_t count, uint8_t* out);
 
-// The range scan of the module over n values: from DataMin 3.4028E+38 and
-// DataMax -3.4028E+38 (as single-precision numbers), a value greater than
-// the maximum becomes it and a value less than the minimum becomes it, in
-// order; NaN never counts and no values leave the start values.
-void ScanDataRange(const Single* values, size_t n, Single& mn, Single& mx);
-
 // --- 16-bit normalisation and the picture after a 16-bit write ------------------
 
 // Brings n values into 0..32767 by pixel type code, out[i] from in[i] (in
@@ -114,7 +108,7 @@ void NormalizeSixteenBit(Integer pixelType, const Single* in, Single* out, size_
 
 // The 8-bit picture of data after a 16-bit write: the range, the gain
 // (255 / range when min + 1 < max, else 1), the grey block (rows bottom row
-// first, StrideOf(width) apart) and its grey-level counts.
+// first, RowStrideOf(width) apart) and its grey-level counts.
 struct SixteenBitPicture {
   int64_t width = 0, height = 0, stride = 0;
   std::vector<uint8_t> block;

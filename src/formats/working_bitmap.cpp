@@ -71,7 +71,7 @@ BitmapHeader ReadBitmapHeaderOf(const std::string& path) {
   r.width = Le32(h + 18);
   r.height = Le32(h + 22);
   r.pixelDataSize = r.fileSize - r.pixelOffset;
-  r.stride = StrideOf(r.width);
+  r.stride = RowStrideOf(r.width);
   r.complete = got == static_cast<int64_t>(sizeof h);
   return r;
 }

@@ -11,15 +11,13 @@
 #include <vector>
 
 #include "formats/outcome.h"
+#include "pixels/pixel_block.h"
 
 namespace vt {
 
 constexpr int64_t kWorkingHeaderSize = 1078;
 // The grey template of every working bitmap, beside the program.
 inline constexpr const char* kGreyTemplateName = "gr_8.bm_";
-
-// Bytes per row of an 8-bit bitmap: the width rounded up to a multiple of 4.
-inline int64_t StrideOf(int64_t width) { return (width + 3) / 4 * 4; }
 
 // The four little-endian bytes of value (0 <= value < 4294967296), worked
 // out by the division rule of the header fields.
@@ -62,7 +60,7 @@ struct BitmapHeader {
   int64_t width = 0;        // biWidth, unsigned
   int64_t height = 0;       // biHeight, unsigned
   int64_t pixelDataSize = 0;  // fileSize - pixelOffset
-  int64_t stride = 0;         // StrideOf(width)
+  int64_t stride = 0;         // RowStrideOf(width)
   bool complete = false;      // all 54 bytes were there
 };
 BitmapHeader ReadBitmapHeaderOf(const std::string& path);

@@ -34,7 +34,7 @@ struct RefBlock {
 // A W x H block with values from f(x, y) and the padding bytes set to pad.
 inline RefBlock MakeBlock(int w, int h, const std::function<uint8_t(int, int)>& f,
                           uint8_t pad = 0) {
-  RefBlock b{w, h, static_cast<int>(StrideOf(w)), {}};
+  RefBlock b{w, h, static_cast<int>(RowStrideOf(w)), {}};
   b.bytes.assign(static_cast<size_t>(b.s) * h, pad);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) b.at(x, y) = f(x, y);
@@ -61,7 +61,7 @@ inline RefBlock ReadBlockFile(const std::string& path) {
   };
   b.w = le32(18);
   b.h = le32(22);
-  b.s = static_cast<int>(StrideOf(b.w));
+  b.s = static_cast<int>(RowStrideOf(b.w));
   b.bytes.assign(f.begin() + 1078, f.end());
   return b;
 }
@@ -105,7 +105,7 @@ inline RefBlock RefEdge(const RefBlock& src) {
 // Moves every pixel to target(x, y) in a zero block of the given size.
 template <typename F>
 RefBlock RefMove(const RefBlock& src, int w, int h, F target) {
-  RefBlock r{w, h, static_cast<int>(StrideOf(w)), {}};
+  RefBlock r{w, h, static_cast<int>(RowStrideOf(w)), {}};
   r.bytes.assign(static_cast<size_t>(r.s) * h, 0);
   for (int y = 0; y < src.h; ++y)
     for (int x = 0; x < src.w; ++x) {
@@ -159,24 +159,24 @@ inline void ExpectToggles(const frmExamine& w, int item) {
   for (const Toggle& t : Toggles()) {
     SCOPED_TRACE(t.key);
     const bool on = t.item == item;
-    EXPECT_EQ(w.mnuToolSel[t.item]->isChecked(), on);
+    EXPECT_EQ(w.ui().mnuToolSel[t.item]->isChecked(), on);
     QToolButton* b = w.ButtonByKey(t.key);
     EXPECT_EQ(b->isCheckable() ? b->isChecked() : b->isDown(), on);
   }
-  EXPECT_EQ(w.EffectActive, item != 0);
+  EXPECT_EQ(w.effectActive(), item != 0);
 }
 
 // The picture shows exactly the pixel block, and the header values and the
 // read-outs describe it.
 inline void ExpectViewMatchesBlock(const frmExamine& w) {
   const int W = static_cast<int>(ModVT::ImageWidth), H = static_cast<int>(ModVT::ImageHeight);
-  EXPECT_EQ(ModVT::RowStride, StrideOf(W));
+  EXPECT_EQ(ModVT::RowStride, RowStrideOf(W));
   EXPECT_EQ(ModVT::PixelDataSize, int64_t{ModVT::RowStride} * H);
   EXPECT_EQ(static_cast<int64_t>(ModVT::PixelBytes.size()), ModVT::PixelDataSize);
   EXPECT_EQ(ModVT::BmpFileSize, ModVT::PixelDataSize + 1078);
-  EXPECT_EQ(w.txbWidth->text(), QString::number(W));
-  EXPECT_EQ(w.txbHeight->text(), QString::number(H));
-  const QImage& img = w.picMark->picture();
+  EXPECT_EQ(w.ui().txbWidth->text(), QString::number(W));
+  EXPECT_EQ(w.ui().txbHeight->text(), QString::number(H));
+  const QImage& img = w.ui().picMark->picture();
   ASSERT_EQ(img.size(), QSize(W, H));
   ASSERT_EQ(img.format(), QImage::Format_Indexed8);
   int wrong = 0;
