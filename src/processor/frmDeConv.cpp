@@ -16,6 +16,7 @@
 #include "core/effect_state.h"
 #include "formats/effect_files.h"
 #include "platform/platform.h"
+#include "processor/deconv_texts.h"
 #include "processor/ops/deconv.h"
 
 namespace vt {
