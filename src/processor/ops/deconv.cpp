@@ -617,6 +617,7 @@ struct PassJob {
   float* sq = nullptr;   // stride Wp
   float* b = nullptr;    // stride Wp (BlurStore, Update)
   float* bout = nullptr; // stride W (BlurOut)
+  const DeconvEngine::BlurSink* sink = nullptr;  // BlurOut: rows handed over instead
   float* chunkMax = nullptr;
   // what this job does
   Stage stage = Stage::BlurUpdate;
@@ -746,7 +747,9 @@ struct PassJob {
           case Stage::BlurOut: {
             float* v = s.vrow.data();
             ColKernel(s.rows.data(), taps, gs, e, clip, xs, xe, v);
-            if (n > 0)
+            if (n > 0 && sink)
+              (*sink)(y, xs, n, v + xs);
+            else if (n > 0)
               std::memcpy(bout + static_cast<size_t>(y) * W + xs, v + xs, static_cast<size_t>(n) * sizeof(float));
             break;
           }
@@ -957,6 +960,10 @@ struct DeconvEngine::Impl {
 
   template <class T>
   void Blur(const T* data, size_t stride, Long W, Long H, const GaussKernel& k, bool clip, std::vector<Single>& out);
+
+  template <class T>
+  bool BlurRows(const T* data, size_t stride, Long W, Long H, const GaussKernel& k, bool clip,
+                const DeconvEngine::BlurSink& sink, const std::function<void(Long)>& rowDone);
 };
 
 template <class T>
@@ -1112,6 +1119,28 @@ void DeconvEngine::Impl::Blur(const T* data, size_t stride, Long W, Long H, cons
   RunStage(job, Stage::BlurOut, [](Long) {});
 }
 
+template <class T>
+bool DeconvEngine::Impl::BlurRows(const T* data, size_t stride, Long W, Long H, const GaussKernel& k, bool clip,
+                                  const DeconvEngine::BlurSink& sink, const std::function<void(Long)>& rowDone) {
+  if (W < 0 || H < 0 || k.R < 0 || k.g.size() != static_cast<size_t>(2 * k.R + 1)) return false;
+  if (W == 0 || H == 0) {
+    if (rowDone)
+      for (Long y = 0; y < H; ++y) rowDone(y);
+    return true;
+  }
+  PassJob<T> job;
+  Prepare(job, W, H, k, clip);
+  job.cur = data;
+  job.curStride = stride;
+  job.sink = &sink;
+  RunStage(job, Stage::BlurOut, [&](Long c) {
+    if (!rowDone) return;
+    const Long y1 = std::min(H, (c + 1) * job.C);
+    for (Long y = c * job.C; y < y1; ++y) rowDone(y);
+  });
+  return true;
+}
+
 DeconvEngine::DeconvEngine(int threads) {
   if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   impl_ = std::make_unique<Impl>(threads);
@@ -1171,6 +1200,19 @@ void DeconvEngine::Blur(const Single* data, Long width, Long height, const Gauss
     return;
   }
   impl_->Blur<float>(data, static_cast<size_t>(width), width, height, kernel, clip, out);
+}
+
+bool DeconvEngine::Blur(const PixelBlock& block, const GaussKernel& kernel, bool clip, const BlurSink& sink,
+                        const std::function<void(Long y)>& rowDone) {
+  if (!BlockFits(block) || !sink) return false;
+  return impl_->BlurRows<uint8_t>(block.bytes.data(), static_cast<size_t>(block.stride), block.width, block.height,
+                                  kernel, clip, sink, rowDone);
+}
+
+bool DeconvEngine::Blur(const Single* data, Long width, Long height, const GaussKernel& kernel, bool clip,
+                        const BlurSink& sink, const std::function<void(Long y)>& rowDone) {
+  if (width < 0 || height < 0 || (data == nullptr && width > 0 && height > 0) || !sink) return false;
+  return impl_->BlurRows<float>(data, static_cast<size_t>(width), width, height, kernel, clip, sink, rowDone);
 }
 
 DeconvResult Deconvolve(PixelBlock& block, const DeconvParams& params, const DeconvCallbacks& cb) {
