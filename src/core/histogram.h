@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/numbers.h"
+#include "pixels/numbers.h"
 
 namespace vt {
 

@@ -9,7 +9,7 @@
 #pragma once
 #include <optional>
 
-#include "core/numbers.h"
+#include "pixels/numbers.h"
 
 namespace vt {
 

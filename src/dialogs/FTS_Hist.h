@@ -5,7 +5,7 @@
 #include <QDialog>
 
 #include "core/histogram.h"
-#include "core/numbers.h"
+#include "pixels/numbers.h"
 
 class QColor;
 class QLabel;

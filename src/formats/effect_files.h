@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "formats/working_bitmap.h"
-#include "processor/ops/pixel_block.h"
+#include "pixels/pixel_block.h"
 
 namespace vt {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/numbers.h"
+#include "pixels/numbers.h"
 
 namespace vt {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/ModVT.h"
-#include "core/numbers.h"
+#include "pixels/numbers.h"
 
 namespace vt {
 

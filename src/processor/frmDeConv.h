@@ -7,7 +7,7 @@
 #pragma once
 #include <QDialog>
 
-#include "core/numbers.h"
+#include "pixels/numbers.h"
 
 class QGroupBox;
 class QLabel;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/numbers.h"
+#include "pixels/numbers.h"
 
 class QAction;
 class QComboBox;

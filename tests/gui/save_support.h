@@ -16,7 +16,7 @@
 #include "core/workfiles.h"
 #include "formats/fits_input.h"
 #include "formats/working_bitmap.h"
-#include "processor/ops/pixel_block.h"
+#include "pixels/pixel_block.h"
 #include "support/test_support.h"
 
 namespace vt::test {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/ModVT.h"
-#include "core/numbers.h"
+#include "pixels/numbers.h"
 #include "processor/ops/effects.h"
 #include "processor/ops/geometry.h"
 #include "processor/ops/magnify.h"

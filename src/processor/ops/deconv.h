@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/numbers.h"
-#include "processor/ops/pixel_block.h"
+#include "pixels/numbers.h"
+#include "pixels/pixel_block.h"
 
 namespace vt {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "processor/ops/block_access.h"
-#include "processor/ops/parallel.h"
+#include "pixels/block_access.h"
+#include "pixels/parallel.h"
 
 // The flat loops below are written to vectorise; let GCC do so at -O2 too.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -13,7 +13,6 @@
 
 namespace vt {
 
-using ops_detail::ParallelFor;
 
 namespace {
 
@@ -92,7 +91,7 @@ PixelBlock Negative(const PixelBlock& src) {
 PixelBlock Edge(const PixelBlock& src) {
   PixelBlock out = SameShape(src);
   const size_t size = src.bytes.size();
-  const bool inner = ops_detail::Walkable(src) && src.width >= 3 && src.height >= 3;
+  const bool inner = Walkable(src) && src.width >= 3 && src.height >= 3;
   if (!inner) {
     out.bytes.assign(size, 100);
     return out;
@@ -101,7 +100,7 @@ PixelBlock Edge(const PixelBlock& src) {
   const int64_t H = src.height;
   const int64_t S = src.stride;
   std::vector<uint8_t> scratch;
-  const uint8_t* p = ops_detail::FullRows(src, scratch);
+  const uint8_t* p = FullRows(src, scratch);
   // Build over at least the H x S rows, then keep the block's own length.
   const size_t rows = static_cast<size_t>(H) * static_cast<size_t>(S);
   out.bytes.resize(std::max(size, rows));
@@ -109,7 +108,7 @@ PixelBlock Edge(const PixelBlock& src) {
   // The bottom and top rows and everything after the last row stay 100.
   std::memset(o, 100, static_cast<size_t>(S));
   std::memset(o + (H - 1) * S, 100, out.bytes.size() - static_cast<size_t>((H - 1) * S));
-  ParallelFor(H - 2, ops_detail::RowsFor(S), [&](int64_t r0, int64_t r1) {
+  ParallelFor(H - 2, RowsFor(S), [&](int64_t r0, int64_t r1) {
     for (int64_t y = r0 + 1; y < r1 + 1; ++y) {
       const uint8_t* a = p + (y - 1) * S;  // stored row below
       const uint8_t* b = p + y * S;

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "processor/ops/pixel_block.h"
+#include "pixels/pixel_block.h"
 
 namespace vt {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "processor/ops/block_access.h"
-#include "processor/ops/parallel.h"
+#include "pixels/block_access.h"
+#include "pixels/parallel.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -13,8 +13,6 @@
 
 namespace vt {
 
-using ops_detail::ParallelFor;
-using ops_detail::RowsFor;
 
 namespace {
 
@@ -44,13 +42,13 @@ PixelBlock MoveRows(const PixelBlock& src, bool reverse, TargetRow target) {
   out.height = src.height;
   out.stride = src.stride;
   const size_t keep = src.bytes.size();
-  if (!ops_detail::Walkable(src) || src.width == 0 || src.height == 0) {
+  if (!Walkable(src) || src.width == 0 || src.height == 0) {
     out.bytes.resize(keep);
     return out;
   }
-  out.bytes.resize(std::max(keep, static_cast<size_t>(ops_detail::RowBytes(src))));
+  out.bytes.resize(std::max(keep, static_cast<size_t>(RowBytes(src))));
   std::vector<uint8_t> scratch;
-  const uint8_t* p = ops_detail::FullRows(src, scratch);
+  const uint8_t* p = FullRows(src, scratch);
   uint8_t* o = out.bytes.data();
   const int64_t W = src.width;
   const int64_t H = src.height;
@@ -90,7 +88,7 @@ inline void Transpose16(__m128i v[16]) {
 
 PixelBlock Rotate90(const PixelBlock& src) {
   PixelBlock out;
-  if (!ops_detail::Walkable(src)) return out;
+  if (!Walkable(src)) return out;
   const int64_t W = src.width;
   const int64_t H = src.height;
   const int64_t S = src.stride;
@@ -101,7 +99,7 @@ PixelBlock Rotate90(const PixelBlock& src) {
   out.bytes.resize(static_cast<size_t>(W * Sd));
   if (W == 0 || H == 0) return out;
   std::vector<uint8_t> scratch;
-  const uint8_t* p = ops_detail::FullRows(src, scratch);
+  const uint8_t* p = FullRows(src, scratch);
   uint8_t* o = out.bytes.data();
   // Result row x, column j is source row H - 1 - j, column x. The picture
   // is turned in tiles of 64 x 64: each tile's source rows are gathered into

@@ -1,7 +1,7 @@
 // Rotations and flips of a pixel block (rows stored bottom row first). Each
 // builds a new zero-filled block, so the row padding of every result is 0.
 #pragma once
-#include "processor/ops/pixel_block.h"
+#include "pixels/pixel_block.h"
 
 namespace vt {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "processor/ops/block_access.h"
+#include "pixels/block_access.h"
 #include "processor/ops/magnify_kernel.h"
 
 namespace vt {
@@ -14,13 +14,13 @@ bool EnlargementFits(double width, double height, double factor) {
 PixelBlock ReSizeImage(const PixelBlock& src, int m, int mode) {
   if (m < 1) m = 1;
   PixelBlock out;
-  if (!ops_detail::Walkable(src)) return out;
+  if (!Walkable(src)) return out;
   const int64_t W = src.width;
   const int64_t H = src.height;
   const int64_t S = src.stride;
   const int64_t Wd = W * m;
   const int64_t Hd = H * m;
-  if (Wd > ops_detail::kMaxSide || Hd > ops_detail::kMaxSide) return out;  // no such bitmap
+  if (Wd > kMaxSide || Hd > kMaxSide) return out;  // no such bitmap
   out.width = static_cast<int32_t>(Wd);
   out.height = static_cast<int32_t>(Hd);
   out.stride = RowStrideOf(out.width);
@@ -28,7 +28,7 @@ PixelBlock ReSizeImage(const PixelBlock& src, int m, int mode) {
   out.bytes.resize(static_cast<size_t>(Sd * Hd));  // zero: padding, and any other mode
   if (W == 0 || H == 0 || (mode != kMagReplicate && mode != kMagInterpolate)) return out;
   std::vector<uint8_t> scratch;
-  const uint8_t* p = ops_detail::FullRows(src, scratch);
+  const uint8_t* p = FullRows(src, scratch);
   uint8_t* o = out.bytes.data();
   auto srcRow = [p, S](int64_t k) { return p + k * S; };
   auto outRow = [o, Sd](int64_t y) { return o + y * Sd; };

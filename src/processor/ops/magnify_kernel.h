@@ -9,7 +9,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "processor/ops/parallel.h"
+#include "pixels/parallel.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -6,7 +6,7 @@
 
 #include "processor/ops/magnify.h"
 #include "processor/ops/magnify_kernel.h"
-#include "processor/ops/parallel.h"
+#include "pixels/parallel.h"
 
 // The flat loops below are written to vectorise; let GCC do so at -O2 too.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -15,8 +15,6 @@
 
 namespace vt {
 
-using ops_detail::ParallelFor;
-using ops_detail::RowsFor;
 
 namespace {
 

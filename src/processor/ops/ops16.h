@@ -3,7 +3,7 @@
 // repeats on the data what the window shows. Rows are FITS rows: row 0 is
 // the top row of the picture.
 #pragma once
-#include "core/ModVT.h"  // SingleArray2D
+#include "pixels/single_array.h"
 
 namespace vt {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-namespace vt::ops_detail {
+namespace vt {
 
 // Number of threads the operations use (the calling thread included).
 int WorkerCount();
@@ -35,4 +35,4 @@ inline int64_t RowsFor(int64_t bytesPerRow, int64_t bytesPerTask = int64_t{1} <<
   return std::max<int64_t>(1, bytesPerTask / std::max<int64_t>(bytesPerRow, 1));
 }
 
-}  // namespace vt::ops_detail
+}  // namespace vt

@@ -1,4 +1,4 @@
-#include "processor/ops/parallel.h"
+#include "pixels/parallel.h"
 
 #include <atomic>
 #include <chrono>
@@ -11,7 +11,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace vt::ops_detail {
+namespace vt {
 
 namespace {
 
@@ -130,4 +130,4 @@ int WorkerCount() { return ThePool().Size(); }
 
 void RunTasks(int64_t count, const std::function<void(int64_t)>& task) { ThePool().Run(count, task); }
 
-}  // namespace vt::ops_detail
+}  // namespace vt

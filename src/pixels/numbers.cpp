@@ -1,4 +1,4 @@
-#include "core/numbers.h"
+#include "pixels/numbers.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "processor/ops/pixel_block.h"
+#include "pixels/pixel_block.h"
 
-namespace vt::ops_detail {
+namespace vt {
 
 // Largest width or height an operation takes: its stride, the side rounded
 // up to a multiple of 4, must still fit 32 bits.
@@ -37,4 +37,4 @@ inline const uint8_t* FullRows(const PixelBlock& b, std::vector<uint8_t>& scratc
   return scratch.data();
 }
 
-}  // namespace vt::ops_detail
+}  // namespace vt

@@ -1,1 +1,0 @@
-#include "processor/ops/pixel_block.h"
