@@ -1,8 +1,8 @@
 // "Average": the (2r + 1) x (2r + 1) box average with edge replication.
 #pragma once
-#include "core/numbers.h"
+#include "pixels/numbers.h"
 #include "enhance/ops/filter_common.h"
-#include "processor/ops/pixel_block.h"
+#include "pixels/pixel_block.h"
 
 namespace vt {
 

@@ -78,7 +78,7 @@ FilterResult EqVect(const PixelBlock& in, PixelBlock& out, const FilterCallbacks
   // Mapping pass over every byte of the block; no progress.
   const size_t n = input.size;
   const int64_t perTask = int64_t{1} << 20;
-  ops_detail::ParallelFor(static_cast<int64_t>((n + perTask - 1) / perTask), 1, [&](int64_t b, int64_t e) {
+  ParallelFor(static_cast<int64_t>((n + perTask - 1) / perTask), 1, [&](int64_t b, int64_t e) {
     const size_t a = static_cast<size_t>(b) * perTask;
     const size_t z = std::min(n, static_cast<size_t>(e) * perTask);
     MapBytes(input.px + a, output.data() + a, z - a, lut.data());

@@ -1,7 +1,7 @@
 // "Equalization": histogram equalisation of the whole 8-bit block.
 #pragma once
 #include "enhance/ops/filter_common.h"
-#include "processor/ops/pixel_block.h"
+#include "pixels/pixel_block.h"
 
 namespace vt {
 

@@ -55,7 +55,7 @@ FilterResult NoMemory() {
 }
 
 bool Prepare(const PixelBlock& in, const PixelBlock& out, Input& input, FilterResult& refusal) {
-  if (!ops_detail::Walkable(in)) {
+  if (!Walkable(in)) {
     refusal.outcome = FilterOutcome::Refused;
     refusal.problem = "The block's width, height and stride do not describe an image.";
     return false;
@@ -64,14 +64,14 @@ bool Prepare(const PixelBlock& in, const PixelBlock& out, Input& input, FilterRe
   input.H = in.height;
   input.S = in.stride;
   input.size = in.bytes.size();
-  const size_t need = static_cast<size_t>(ops_detail::RowBytes(in));
+  const size_t need = static_cast<size_t>(RowBytes(in));
   try {
     if (&in == &out) {
       input.extended.assign(std::max(need, in.bytes.size()), 0);
       if (!in.bytes.empty()) std::memcpy(input.extended.data(), in.bytes.data(), in.bytes.size());
       input.px = input.extended.data();
     } else {
-      input.px = ops_detail::FullRows(in, input.extended);
+      input.px = FullRows(in, input.extended);
     }
   } catch (const std::bad_alloc&) {
     refusal = NoMemory();
@@ -111,7 +111,7 @@ void Output::Close(const Input& input, PixelBlock& out) {
   out.stride = input.S;
 }
 
-int SlotCount() { return ops_detail::WorkerCount(); }
+int SlotCount() { return WorkerCount(); }
 
 void CopyRows(const Input& in, uint8_t* out, Long y0, Long y1) {
   if (y1 <= y0) return;

@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "core/numbers.h"
+#include "pixels/numbers.h"
 
 namespace vt {
 

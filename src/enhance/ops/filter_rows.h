@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "enhance/ops/filter_common.h"
-#include "processor/ops/block_access.h"
-#include "processor/ops/parallel.h"
-#include "processor/ops/pixel_block.h"
+#include "pixels/block_access.h"
+#include "pixels/parallel.h"
+#include "pixels/pixel_block.h"
 
 // An AVX2 clone and a default clone of each row kernel, chosen once at load
 // time; both compute exactly the same values (lane-wise IEEE arithmetic and
@@ -121,7 +121,7 @@ bool RunRows(Long first, Long last, Long chunk, Body&& body, RowDone&& rowDone) 
     }
   };
 
-  ops_detail::ParallelFor(tasks, 1, [&](int64_t t0, int64_t t1) {
+  ParallelFor(tasks, 1, [&](int64_t t0, int64_t t1) {
     for (int64_t t = t0; t < t1; ++t) {
       const bool onCaller = std::this_thread::get_id() == caller;
       for (;;) {

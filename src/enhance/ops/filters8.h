@@ -17,10 +17,10 @@
 // holds the result to write into "temp.bmp"; on Refused it is untouched and
 // the window keeps its image.
 #pragma once
-#include "core/numbers.h"
+#include "pixels/numbers.h"
 #include "enhance/ops/filter_common.h"
 #include "processor/ops/deconv.h"
-#include "processor/ops/pixel_block.h"
+#include "pixels/pixel_block.h"
 
 namespace vt {
 

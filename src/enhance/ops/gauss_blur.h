@@ -1,10 +1,10 @@
 // "Gaussian Blur": the deconvolution's Gaussian blur at radius 1, 2 or 3,
 // rounded to bytes.
 #pragma once
-#include "core/numbers.h"
+#include "pixels/numbers.h"
 #include "enhance/ops/filter_common.h"
 #include "processor/ops/deconv.h"
-#include "processor/ops/pixel_block.h"
+#include "pixels/pixel_block.h"
 
 namespace vt {
 

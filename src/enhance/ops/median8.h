@@ -1,8 +1,8 @@
 // "Median": the median of the (2r + 1) x (2r + 1) square around each pixel.
 #pragma once
-#include "core/numbers.h"
+#include "pixels/numbers.h"
 #include "enhance/ops/filter_common.h"
-#include "processor/ops/pixel_block.h"
+#include "pixels/pixel_block.h"
 
 namespace vt {
 

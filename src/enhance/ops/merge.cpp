@@ -20,7 +20,7 @@ VT_FILTER_CLONES void MergeRow(const uint8_t* lum, uint8_t* box, Long n) {
 
 FilterResult Merge(const PixelBlock& lum, Long kernelHalf, PixelBlock& block) {
   FilterResult res;
-  if (!ops_detail::Walkable(lum) || lum.width != block.width || lum.height != block.height ||
+  if (!Walkable(lum) || lum.width != block.width || lum.height != block.height ||
       lum.stride != block.stride) {
     res.problem = "The image and its average differ in size.";
     return res;
@@ -34,7 +34,7 @@ FilterResult Merge(const PixelBlock& lum, Long kernelHalf, PixelBlock& block) {
   }
   const size_t full = static_cast<size_t>(H) * static_cast<size_t>(S);
   const size_t have = block.bytes.size();
-  ops_detail::ParallelFor(H - 2 * e, ops_detail::RowsFor(S, 256 * 1024), [&](int64_t b, int64_t z) {
+  ParallelFor(H - 2 * e, RowsFor(S, 256 * 1024), [&](int64_t b, int64_t z) {
     for (int64_t k = b; k < z; ++k) {
       const size_t row = static_cast<size_t>(k + e) * static_cast<size_t>(S) + static_cast<size_t>(e);
       // Only bytes that exist in the block are written.
@@ -54,8 +54,8 @@ FilterResult UnsharpMask8(const PixelBlock& in, Integer radius, PixelBlock& out,
   // written so that a failure leaves the result as it was.
   PixelBlock own;
   const PixelBlock* lum = &in;
-  if (ops_detail::Walkable(in)) {
-    const size_t full = static_cast<size_t>(ops_detail::RowBytes(in));
+  if (Walkable(in)) {
+    const size_t full = static_cast<size_t>(RowBytes(in));
     if (&in == &out || in.bytes.size() < full) {
       try {
         own = in;

@@ -1,9 +1,9 @@
 // The second step of "Unsharp Mask": three times the image less twice its
 // box average.
 #pragma once
-#include "core/numbers.h"
+#include "pixels/numbers.h"
 #include "enhance/ops/filter_common.h"
-#include "processor/ops/pixel_block.h"
+#include "pixels/pixel_block.h"
 
 namespace vt {
 

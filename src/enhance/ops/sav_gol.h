@@ -1,8 +1,8 @@
 // "Reduce Grain": five-point smoothing along each row.
 #pragma once
-#include "core/numbers.h"
+#include "pixels/numbers.h"
 #include "enhance/ops/filter_common.h"
-#include "processor/ops/pixel_block.h"
+#include "pixels/pixel_block.h"
 
 namespace vt {
 

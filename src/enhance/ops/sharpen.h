@@ -1,8 +1,8 @@
 // "Sharpen": the fixed sharpening kernels of radius 1, 2 and 3.
 #pragma once
-#include "core/numbers.h"
+#include "pixels/numbers.h"
 #include "enhance/ops/filter_common.h"
-#include "processor/ops/pixel_block.h"
+#include "pixels/pixel_block.h"
 
 namespace vt {
 
