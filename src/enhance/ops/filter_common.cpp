@@ -1,6 +1,7 @@
 #include "enhance/ops/filter_common.h"
 
 #include <cmath>
+#include <stdexcept>
 
 #include "enhance/ops/filter_rows.h"
 
@@ -74,6 +75,9 @@ bool Prepare(const PixelBlock& in, const PixelBlock& out, Input& input, FilterRe
       input.px = FullRows(in, input.extended);
     }
   } catch (const std::bad_alloc&) {
+    refusal = NoMemory();
+    return false;
+  } catch (const std::length_error&) {
     refusal = NoMemory();
     return false;
   }

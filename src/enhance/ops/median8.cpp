@@ -68,7 +68,10 @@ FilterResult Median8(const PixelBlock& in, Integer radius, PixelBlock& out, cons
   const Long W = input.W, H = input.H, S = input.S;
   uint8_t* o = output.data();
 
-  if (W <= 2 * r || H <= 2 * r) {
+  // Rows too narrow to hold a window are still walked (and reported), as
+  // the row loop runs whatever the width.
+  const bool columns = W > 2 * r;
+  if (H <= 2 * r) {
     CopyRows(input, o, 0, H);
   } else {
     CopyRows(input, o, 0, r);
@@ -76,13 +79,18 @@ FilterResult Median8(const PixelBlock& in, Integer radius, PixelBlock& out, cons
   }
   CopyTail(input, o);
   bool finished = true;
-  if (W > 2 * r && H > 2 * r) {
+  if (H > 2 * r) {
     const Long chunk = std::max<Long>(1, ChunkRows(static_cast<int64_t>(W) * count, 2 << 20));
     finished = RunRows(
         r, H - r, chunk,
         [&](Long y0, Long y1, int slot) {
           uint8_t* w = wires.data() + static_cast<size_t>(slot) * static_cast<size_t>(count) * kLanes;
-          for (Long y = y0; y < y1; ++y) MedianRow(input.px, o, W, S, y, r, net, w);
+          for (Long y = y0; y < y1; ++y) {
+            if (columns)
+              MedianRow(input.px, o, W, S, y, r, net, w);
+            else
+              CopyRows(input, o, y, y + 1);
+          }
         },
         RowReporter{cb, r, H - 2 * r - 1, true});
   }

@@ -65,23 +65,28 @@ FilterResult Filter(const PixelBlock& in, Integer radius, PixelBlock& out, const
   for (Long dy = -e; dy <= e; ++dy)
     for (Long dx = -e; dx <= e; ++dx) w[static_cast<size_t>((dy + e) * side + dx + e)] = kernel.at(dy, dx);
 
-  const bool compute = W > 2 * e && H > 2 * e;
   Output output;
   if (!output.Open(input, out)) return NoMemory();
   uint8_t* o = output.data();
   CopyTail(input, o);
-  if (!compute) {
+  if (H <= 2 * e) {
     CopyRows(input, o, 0, H);
     output.Close(input, out);
     res.outcome = FilterOutcome::Done;
     return res;
   }
+  // Rows too narrow to compute are still walked and reported.
+  const bool columns = W > 2 * e;
   CopyRows(input, o, 0, e);
   CopyRows(input, o, H - e, H);
   RunRows(
       e, H - e, ChunkRows(static_cast<int64_t>(W) * side),
       [&](Long y0, Long y1, int) {
         for (Long y = y0; y < y1; ++y) {
+          if (!columns) {
+            CopyRows(input, o, y, y + 1);
+            continue;
+          }
           const size_t row = static_cast<size_t>(y) * static_cast<size_t>(S);
           // Border columns and padding first, then the computed pixels.
           std::memcpy(o + row, input.px + row, static_cast<size_t>(e));
