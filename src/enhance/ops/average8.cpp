@@ -10,7 +10,7 @@ using namespace filter_detail;
 
 // Column sums of the 2r + 1 rows around y (rows clamped to the image) for
 // x = 0..W-1, with r copies of the first and last column's sum on each side.
-VT_FILTER_CLONES void ColumnSums(const uint8_t* px, Long W, Long H, Long S, Long y, int r, uint16_t* ext) {
+VT_FILTER_CLONES void ColumnSums(const uint8_t* px, Long W, Long H, Long S, Long y, int r, uint16_t* __restrict__ ext) {
   uint16_t* v = ext + r;
   for (Long x = 0; x < W; ++x) v[x] = 0;
   for (int dy = -r; dy <= r; ++dy) {
@@ -24,13 +24,13 @@ VT_FILTER_CLONES void ColumnSums(const uint8_t* px, Long W, Long H, Long S, Long
   }
 }
 
-// out[x] = (sum of ext[x .. x + 2r]) / D as a byte.
-VT_FILTER_CLONES void BoxRow(const uint16_t* ext, Long W, int r, Single D, uint8_t* out) {
-  const int taps = 2 * r + 1;
+// out[x] = (sum of ext[x .. x + 2R]) / D as a byte.
+template <int R>
+VT_FILTER_CLONES void BoxRow(const uint16_t* ext, Long W, Single D, uint8_t* __restrict__ out) {
   for (Long x = 0; x < W; ++x) {
     uint16_t s = 0;
-    for (int m = 0; m < taps; ++m) s = static_cast<uint16_t>(s + ext[x + m]);
-    out[x] = ClipToByte(static_cast<Single>(s) / D);
+    for (int m = 0; m < 2 * R + 1; ++m) s = static_cast<uint16_t>(s + ext[x + m]);
+    out[x] = LaneByte(static_cast<Single>(s) / D);
   }
 }
 
@@ -69,7 +69,12 @@ FilterResult Average8(const PixelBlock& in, Integer radius, PixelBlock& out, con
           const size_t row = static_cast<size_t>(y) * static_cast<size_t>(S);
           if (W > 0) {
             ColumnSums(input.px, W, H, S, y, r, ext);
-            BoxRow(ext, W, r, D, o + row);
+            if (r == 1)
+              BoxRow<1>(ext, W, D, o + row);
+            else if (r == 2)
+              BoxRow<2>(ext, W, D, o + row);
+            else
+              BoxRow<3>(ext, W, D, o + row);
           }
           std::memcpy(o + row + W, input.px + row + W, static_cast<size_t>(S - W));
         }

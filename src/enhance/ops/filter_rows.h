@@ -4,6 +4,7 @@
 #pragma once
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -139,6 +140,14 @@ bool RunRows(Long first, Long last, Long chunk, Body&& body, RowDone&& rowDone) 
   report();
   if (failure) std::rethrow_exception(failure);
   return !stop.load(std::memory_order_relaxed);
+}
+
+// A value limited to 0..255 and rounded half to even, as ClipToByte does,
+// written so the vectoriser can take it lane-wise.
+inline uint8_t LaneByte(float v) {
+  v = v < 0.0f ? 0.0f : v;
+  v = v > 255.0f ? 255.0f : v;
+  return static_cast<uint8_t>(static_cast<int32_t>(std::nearbyint(v)));
 }
 
 // Reports a row as the filters do: progress, then the yield.

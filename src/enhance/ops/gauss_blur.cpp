@@ -10,8 +10,8 @@ namespace {
 
 using namespace filter_detail;
 
-VT_FILTER_CLONES void ToBytes(const Single* v, Long n, uint8_t* out) {
-  for (Long x = 0; x < n; ++x) out[x] = ClipToByte(v[x]);
+VT_FILTER_CLONES void ToBytes(const Single* v, Long n, uint8_t* __restrict__ out) {
+  for (Long x = 0; x < n; ++x) out[x] = LaneByte(v[x]);
 }
 
 }  // namespace

@@ -9,12 +9,12 @@ namespace {
 using namespace filter_detail;
 
 // out[x] for x = 2..W-3 of one row p.
-VT_FILTER_CLONES void GrainRow(const uint8_t* p, Long W, uint8_t* out) {
+VT_FILTER_CLONES void GrainRow(const uint8_t* p, Long W, uint8_t* __restrict__ out) {
   const Single div = kSGKernelDiv;
   for (Long x = 2; x < W - 2; ++x) {
     const int32_t s = kSGCoef[0] * p[x - 2] + kSGCoef[1] * p[x - 1] + kSGCoef[2] * p[x] + kSGCoef[3] * p[x + 1] +
                       kSGCoef[4] * p[x + 2];
-    out[x] = ClipToByte(static_cast<Single>(s) / div);
+    out[x] = LaneByte(static_cast<Single>(s) / div);
   }
 }
 

@@ -34,8 +34,9 @@ const SelectNetwork& SelectNetworkFor(int n, int k);
 template <class T, int kLanes>
 inline void RunNetwork(const SelectNetwork& net, T* w) {
   for (const SelectOp& op : net.ops) {
-    T* a = w + static_cast<size_t>(op.a) * kLanes;
-    T* b = w + static_cast<size_t>(op.b) * kLanes;
+    // Two different wires: their lanes never overlap.
+    T* __restrict__ a = w + static_cast<size_t>(op.a) * kLanes;
+    T* __restrict__ b = w + static_cast<size_t>(op.b) * kLanes;
     if (op.kind == kBoth) {
       for (int j = 0; j < kLanes; ++j) {
         const T x = a[j], y = b[j];

@@ -13,7 +13,7 @@ constexpr Long kBlock = 32;  // pixels whose sums stay in registers
 // The quotients of kBlock pixels: base points at the window's top-left
 // pixel of the first (row y - e, column x - e), rows S bytes apart.
 template <int E>
-VT_FILTER_CLONES void SharpBlock(const uint8_t* base, Long S, const int32_t* w, Single div, uint8_t* out) {
+VT_FILTER_CLONES void SharpBlock(const uint8_t* base, Long S, const int32_t* w, Single div, uint8_t* __restrict__ out) {
   constexpr int side = 2 * E + 1;
   int32_t acc[kBlock] = {};
   for (int dy = 0; dy < side; ++dy) {
@@ -23,7 +23,7 @@ VT_FILTER_CLONES void SharpBlock(const uint8_t* base, Long S, const int32_t* w, 
       for (Long j = 0; j < kBlock; ++j) acc[j] += k * p[dx + j];
     }
   }
-  for (Long j = 0; j < kBlock; ++j) out[j] = ClipToByte(static_cast<Single>(acc[j]) / div);
+  for (Long j = 0; j < kBlock; ++j) out[j] = LaneByte(static_cast<Single>(acc[j]) / div);
 }
 
 // Row y: the pixels x = E..W-E-1 into out (W - 2E bytes). Whole blocks read
