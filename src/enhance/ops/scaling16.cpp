@@ -112,7 +112,9 @@ void DirectRange(const Single* src, Single* dst, int64_t n, const Scale16Plan& p
   for (int64_t i = 0; i < n; ++i) dst[i] = ShapedValue(src[i], p);
 }
 
-void ScaleValues(const Single* src, Single* dst, size_t count, const Scale16Plan& p) {
+}  // namespace
+
+void ScaleSixteenBitValues(const Single* src, Single* dst, size_t count, const Scale16Plan& p) {
   const int64_t n = static_cast<int64_t>(count);
   if (n == 0) return;
   auto over = [&](auto&& range) {
@@ -138,8 +140,6 @@ void ScaleValues(const Single* src, Single* dst, size_t count, const Scale16Plan
   const Single* t = table.data();
   over([&](const Single* s, Single* d, int64_t m) { TableRange(s, d, m, t, p); });
 }
-
-}  // namespace
 
 std::optional<Scale16Plan> PlanScale16(const ScaleSettings& s, Single dataMin, Single dataMax) {
   if (CheckScaleSettings(s)) return std::nullopt;
@@ -179,7 +179,7 @@ Single Scale16Value(Single v, const Scale16Plan& p) {
 bool ScaleSixteenBitInPlace(SingleArray2D& data, const ScaleSettings& s, Single dataMin, Single dataMax) {
   const std::optional<Scale16Plan> plan = PlanScale16(s, dataMin, dataMax);
   if (!plan) return false;
-  ScaleValues(data.values.data(), data.values.data(), data.values.size(), *plan);
+  ScaleSixteenBitValues(data.values.data(), data.values.data(), data.values.size(), *plan);
   return true;
 }
 
@@ -191,7 +191,7 @@ std::optional<SingleArray2D> ScaleSixteenBit(const SingleArray2D& data, const Sc
   out.width = data.width;
   out.height = data.height;
   out.values.resize(data.values.size());
-  ScaleValues(data.values.data(), out.values.data(), data.values.size(), *plan);
+  ScaleSixteenBitValues(data.values.data(), out.values.data(), data.values.size(), *plan);
   return out;
 }
 

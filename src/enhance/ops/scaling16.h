@@ -53,6 +53,11 @@ std::optional<Scale16Plan> PlanScale16(const ScaleSettings& s, Single dataMin, S
 // 0 (the packing writes 0 for it too), infinities follow the clips.
 Single Scale16Value(Single v, const Scale16Plan& plan);
 
+// dst[i] = Scale16Value(src[i], plan) for i < count, by the fast roads
+// described below; src and dst may be the same buffer, otherwise they must
+// not overlap.
+void ScaleSixteenBitValues(const Single* src, Single* dst, size_t count, const Scale16Plan& plan);
+
 // Scales every value of data (the whole values array) in place. Types 1 to
 // 6 look whole values 0..32767 up in a table of the 32768 results (the same
 // bits as computing them); other values, and types 0 and 7, are computed.
