@@ -23,6 +23,7 @@
 
 #include "app/up_down.h"
 #include "gui/examine_tools_support.h"
+#include "processor/deconv_texts.h"
 #include "processor/frmDeConv.h"
 #include "processor/ops/deconv.h"
 
@@ -99,7 +100,7 @@ class ExamineDeconv : public ExamineToolsTest {
   }
   void Choose(Road road) {
     if (road == Road::Menu)
-      w->mnuToolSel[8]->trigger();
+      w->ui().mnuToolSel[8]->trigger();
     else
       QTest::mouseClick(w->ButtonByKey("deconv"), Qt::LeftButton);
   }
@@ -169,9 +170,9 @@ TEST_F(ExamineDeconv, MenuAndToolbarOpenTheDialogBesideTheWindow) {
       EXPECT_EQ(d.Cancelled, -1);
       // The toggle is on while the dialog is up, but nothing is on show
       // that a save or a window switch could take.
-      EXPECT_TRUE(w->mnuToolSel[8]->isChecked());
+      EXPECT_TRUE(w->ui().mnuToolSel[8]->isChecked());
       EXPECT_TRUE(w->ButtonByKey("deconv")->isDown());
-      EXPECT_FALSE(w->EffectActive);
+      EXPECT_FALSE(w->effectActive());
       QTest::mouseClick(d.cmdCancel, Qt::LeftButton);
       EXPECT_FALSE(d.isVisible());
     });
@@ -252,8 +253,8 @@ TEST_F(ExamineDeconv, ApplyRunsTheEngineAndShowsItsResultAsTheEffectFile) {
     ui.Clear();
     // Magnified and marked before: the tool shows 1:1 and drops the mark.
     w->mnuToolSel_Click(10);
-    QTest::mouseClick(w->picMark, Qt::LeftButton, {}, QPoint(3, 3));
-    ASSERT_TRUE(w->MarkActive);
+    QTest::mouseClick(w->ui().picMark, Qt::LeftButton, {}, QPoint(3, 3));
+    ASSERT_TRUE(w->markActive());
     platform::Pointer during = platform::Pointer::Default;
     int runYields = 0;
     hook = [&] {
@@ -276,8 +277,8 @@ TEST_F(ExamineDeconv, ApplyRunsTheEngineAndShowsItsResultAsTheEffectFile) {
     ASSERT_FALSE(e.reports.empty());
     EXPECT_NE(e.block, slot);
     ExpectResultShown(e.block);
-    EXPECT_EQ(w->Magnification, 1);
-    EXPECT_FALSE(w->MarkActive);
+    EXPECT_EQ(w->magnification(), 1);
+    EXPECT_FALSE(w->markActive());
     EXPECT_EQ(ModVT::DeconvRadius, c.radius);
     EXPECT_EQ(ModVT::DeconvMode, c.deepSky ? 0 : -1);
     EXPECT_EQ(ModVT::DeconvRowCount, slot.h);
@@ -407,15 +408,26 @@ TEST_F(ExamineDeconv, CancelOrCloseDuringARunEndsItAfterThePassInProgress) {
     frmDeConv* dlg = nullptr;
     int yields = 0;
     bool stillThere = false;
+    bool lockedWhileRunning = false;
+    bool clickTaken = true;
     hook = [&] {
       ++yields;
-      if (!dlg || yields != 1) return;
+      if (!dlg) return;
+      if (yields == 2) {
+        // The rest of the pass: the image processor takes no input.
+        lockedWhileRunning = !w->isEnabled();
+        QTest::mouseClick(w->ButtonByKey("negative"), Qt::LeftButton);
+        clickTaken = w->activeEffect() == frmExamine::ToolEffect::Negative;
+        return;
+      }
+      if (yields != 1) return;
       // After the first row of pass 1.
       End(*dlg, way);
       EXPECT_TRUE(ModVT::DeconvCancel);
       EXPECT_EQ(dlg->Cancelled, -1);
-      // The dialog and what the loop uses stay until the loop has returned.
-      stillThere = dlg->isVisible() && dlg->Running();
+      // The dialog leaves the screen at once; it and what the loop uses stay
+      // until the loop has returned.
+      stillThere = !dlg->isVisible() && dlg->Running();
     };
     int yieldsInRun = -1;
     QString iteration;
@@ -433,6 +445,9 @@ TEST_F(ExamineDeconv, CancelOrCloseDuringARunEndsItAfterThePassInProgress) {
     w->mnuToolSel_Click(8);
     hook = nullptr;
     EXPECT_TRUE(stillThere);
+    EXPECT_TRUE(lockedWhileRunning);
+    EXPECT_FALSE(clickTaken);
+    EXPECT_TRUE(w->isEnabled());
     EXPECT_TRUE(closed);
     // Pass 1 ran to its end (a yield after each of its H rows and one after
     // its report), and no pass after it.
@@ -561,16 +576,16 @@ TEST_F(ExamineDeconv, ACancelFromAMagnifiedViewShowsTheSlotOneToOne) {
   OpenWith(Stars());
   w->mnuToolSel_Click(10);
   w->mnuToolSel_Click(10);
-  ASSERT_EQ(w->Magnification, 3);
+  ASSERT_EQ(w->magnification(), 3);
   ui.modalScripts.push_back([](QDialog& dialog) { D(dialog).reject(); });
   w->mnuToolSel_Click(8);
-  EXPECT_EQ(w->Magnification, 1);
+  EXPECT_EQ(w->magnification(), 1);
   ExpectSlotShown();
   // The pointer maps onto the slot's pixels again: pixel (2, 1) is under
   // widget position (2, H - 2) plus the border.
-  const int b = w->picMark->borderWidth();
-  QTest::mouseClick(w->picMark, Qt::LeftButton, {}, QPoint(2 + b, slot.h - 2 + b));
-  EXPECT_EQ(w->txbXPos->text(), "3");
-  EXPECT_EQ(w->txbYPos->text(), "2");
-  EXPECT_EQ(w->txbLum->text(), QString::number(slot.at(2, 1)));
+  const int b = w->ui().picMark->borderWidth();
+  QTest::mouseClick(w->ui().picMark, Qt::LeftButton, {}, QPoint(2 + b, slot.h - 2 + b));
+  EXPECT_EQ(w->ui().txbXPos->text(), "3");
+  EXPECT_EQ(w->ui().txbYPos->text(), "2");
+  EXPECT_EQ(w->ui().txbLum->text(), QString::number(slot.at(2, 1)));
 }
