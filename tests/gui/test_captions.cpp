@@ -179,8 +179,8 @@ TEST_F(Captions, TheAboutBoxShowsItsTextWithoutAScrollBar) {
   frmAbout about;
   about.show();
   QCoreApplication::processEvents();
-  EXPECT_EQ(about.txbAbout->verticalScrollBar()->maximum(), 0);
-  EXPECT_EQ(about.txbAbout->horizontalScrollBar()->maximum(), 0);
+  EXPECT_EQ(about.ui().txbAbout->verticalScrollBar()->maximum(), 0);
+  EXPECT_EQ(about.ui().txbAbout->horizontalScrollBar()->maximum(), 0);
 }
 
 // The check itself finds a cut caption.
