@@ -36,22 +36,25 @@ frmFITS::frmFITS(QWidget* owner) : QDialog(owner) {
   ui_.Label4 = new QLabel(" Add a Comment to the Header   (68 Characters Maximum)", this);
   ui_.Label4->setObjectName("Label4");
   ui_.Label4->setTextFormat(Qt::PlainText);
-  // One line where the font allows it; otherwise the text wraps onto a
-  // second line, and the comment box moves down and gets shorter, so the
-  // caption is always shown whole.
-  const QRect labelPlace = Tw(60, 705, 3540, 255);
+  // The caption stays on one line: a second line would not line up with
+  // the first and would push the comment box down. Where the font needs
+  // more room than the label's place, the label and the dialog grow by just
+  // that much, and the frame and the comment box with them so that their
+  // margins stay; the button stays centred.
+  QRect labelPlace = Tw(60, 705, 3540, 255);
   QRect boxPlace = Tw(120, 990, 3375, 735);
-  const QRect buttonPlace = Tw(1035, 1860, 1575, 420);
-  if (ui_.Label4->fontMetrics().horizontalAdvance(ui_.Label4->text()) + 2 <= labelPlace.width()) {
-    ui_.Label4->setGeometry(labelPlace);
-  } else {
-    ui_.Label4->setWordWrap(true);
-    const int h = std::max(labelPlace.height(), ui_.Label4->heightForWidth(labelPlace.width()));
-    ui_.Label4->setGeometry(labelPlace.x(), labelPlace.y(), labelPlace.width(), h);
-    const int top = std::max(boxPlace.y(), labelPlace.y() + h + 2);
-    boxPlace.setTop(top);
-    boxPlace.setBottom(std::min(boxPlace.bottom(), buttonPlace.y() - 5));
+  QRect buttonPlace = Tw(1035, 1860, 1575, 420);
+  const int extra = std::max(0, TextWidth(ui_.Label4, ui_.Label4->text()) - labelPlace.width());
+  if (extra > 0) {
+    setFixedSize(width() + extra, height());
+    labelPlace.setWidth(labelPlace.width() + extra);
+    boxPlace.setWidth(boxPlace.width() + extra);
+    buttonPlace.translate(extra / 2, 0);
+    QRect frame = ui_.Frame1->geometry();
+    frame.setWidth(frame.width() + extra);
+    ui_.Frame1->setGeometry(frame);
   }
+  ui_.Label4->setGeometry(labelPlace);
 
   ui_.txbComment = new QPlainTextEdit(this);
   ui_.txbComment->setObjectName("txbComment");

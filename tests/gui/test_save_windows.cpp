@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
 
 #include "dialogs/frmFITS.h"
 #include "gui/gui_support.h"
@@ -66,7 +67,13 @@ TEST_F(SaveOptions, OpensWithItsControlsAtItsPlace) {
   M::PixelType = 2;
   frmFITS d;
   EXPECT_EQ(d.windowTitle(), " Save Options");
-  EXPECT_EQ(d.size(), QSize(244, 183));
+  // 3660 x 2745 twips, wider only by what the comment label's caption needs
+  // beyond its 3540 twips to stay on one line at the platform's font.
+  const int captionNeeds =
+      d.ui().Label4->fontMetrics().horizontalAdvance(" Add a Comment to the Header   (68 Characters Maximum)") + 2;
+  EXPECT_EQ(d.size(), QSize(244 + std::max(0, captionNeeds - 236), 183));
+  EXPECT_FALSE(d.ui().Label4->wordWrap());
+  EXPECT_EQ(d.ui().Label4->geometry(), QRect(4, 47, std::max(236, captionNeeds), 17));
   EXPECT_EQ(d.pos(), QPoint(2000 / 15, 3305 / 15));
   EXPECT_FALSE(d.windowFlags() & Qt::WindowMinimizeButtonHint);
   EXPECT_FALSE(d.windowFlags() & Qt::WindowMaximizeButtonHint);
