@@ -494,6 +494,14 @@ void RunSixteenBitSave(const std::function<void()>& operation) {
   PackSixteenBit();
 }
 
+bool TryRunSixteenBitSave(const std::function<bool()>& operation) {
+  Normalize16();
+  SizeSixteenBitBuffer();
+  if (operation && !operation()) return false;
+  PackSixteenBit();
+  return true;
+}
+
 bool RefreshDisplayBitmap() {
   if (CurrentSlot < 0 || CurrentSlot >= kSlotCount) return false;
   const int64_t w = WholeDimension(ImageWidth), h = WholeDimension(ImageHeight);
