@@ -13,7 +13,7 @@
 #include "core/ModVT.h"
 #include "enhance/filters16_reference.h"
 #include "enhance/ops/filters16.h"
-#include "formats/fits_output.h"
+#include "core/fits_save.h"
 
 using namespace vt;
 

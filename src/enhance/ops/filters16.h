@@ -26,7 +26,7 @@ namespace vt {
 // was, so the save can report the failure and write nothing.
 //
 // The window calls it inside the operation of its 16-bit save, between
-// Normalize16 and the packing (TryRunSixteenBitSave of formats/fits_output.h),
+// Normalize16 and the packing (TryRunSixteenBitSave of core/fits_save.h),
 // while its input is kept away; `engine` is the window's engine for the
 // blurs (none makes one for the call).
 FilterResult ReapplyFilter16(SingleArray2D& data, Integer mode, Integer radius, Single dataMax,
