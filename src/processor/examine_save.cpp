@@ -339,7 +339,7 @@ void frmExamine::Deconv16() {
   const DeconvParams params = DeconvParams::SixteenBit(
       ModVT::DeconvRadius, ModVT::DeconvMode == 0 ? DeconvRule::DeepSky : DeconvRule::Standard);
   DeconvCallbacks cb;
-  cb.pass_start = [this](Integer pass) {
+  cb.passStart = [this](Integer pass) {
     platform::Yield();
     if (frmSave16* f = Save16Window()) {
       f->ui().ProgressBar1->setValue(0);
@@ -351,7 +351,7 @@ void frmExamine::Deconv16() {
   };
   // Once a row: the platform may let the events run less often than that.
   cb.yield = [] { platform::YieldInLoop(); };
-  cb.pass_report = [this](Integer, Single percent) {
+  cb.passReport = [this](Integer, Single percent) {
     if (frmSave16* f = Save16Window()) f->ui().Label4->setText(QString::fromStdString(Deconv16ErrorText(percent)));
   };
   cb.cancelled = [] { return false; };  // this run cannot be cancelled

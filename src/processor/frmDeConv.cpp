@@ -165,7 +165,7 @@ void frmDeConv::cmdApply_Click() {
     case DeconvRadiusCheck::Outcome::TooLarge:
       platform::Message(check.message, check.caption);
       ui_.txbRad->setText(Q(check.text));
-      if (check.up_down) ui_.UpDown1->SetValue(*check.up_down);
+      if (check.upDown) ui_.UpDown1->SetValue(*check.upDown);
       ModVT::DeconvRadius = check.radius;
       return;
     case DeconvRadiusCheck::Outcome::Accepted:
@@ -213,7 +213,7 @@ bool frmDeConv::RunDeconvolve() {
   };
   cb.yield = [] { platform::YieldInLoop(); };
   cb.cancelled = [] { return ModVT::DeconvCancel; };
-  cb.pass_report = [this](Integer pass, Single percent) {
+  cb.passReport = [this](Integer pass, Single percent) {
     ui_.lblIteration->setText(Q(DeconvIterationText(pass)));
     ui_.lblError->setText(Q(DeconvErrorText(percent)));
   };
