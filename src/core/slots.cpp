@@ -6,6 +6,7 @@
 #include "core/workfiles.h"
 #include "formats/fits_output.h"
 #include "formats/working_bitmap.h"
+#include "pixels/range_scan.h"
 #include "platform/platform.h"
 
 namespace vt {
@@ -43,7 +44,7 @@ void LoadSlotData() {
   if (CurrentSlot < 0 || CurrentSlot >= kSlotCount) return;
   ImageData = SlotData[CurrentSlot];
   Single mn, mx;
-  ScanDataRange(ImageData.values.data(), ImageData.values.size(), mn, mx);
+  ScanRange(ImageData.values.data(), ImageData.values.size(), mn, mx);
   DataMin = mn;
   DataMax = mx;
 }

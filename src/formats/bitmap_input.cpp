@@ -88,7 +88,7 @@ void ConvertBody(const std::string& path, const BitmapFields& f) {
 
   std::vector<HeaderField> fields;
   if (p == 1) {
-    if (f.TopDown()) ReverseRows(ModVT::PixelBytes.data(), StrideOf(width), height);
+    if (f.TopDown()) ReverseRows(ModVT::PixelBytes.data(), RowStrideOf(width), height);
     ModVT::PixelDataSize = blockSize;
     fields = {{3, static_cast<uint32_t>(blockSize + kWorkingHeaderSize)},
               {35, static_cast<uint32_t>(blockSize)},
@@ -125,7 +125,7 @@ void ConvertBody(const std::string& path, const BitmapFields& f) {
   }
   ModVT::PixelDataOffset = kWorkingHeaderSize;
   ModVT::BmpFileSize = ModVT::PixelDataSize + kWorkingHeaderSize;
-  ModVT::RowStride = static_cast<Long>(StrideOf(width));
+  ModVT::RowStride = static_cast<Long>(RowStrideOf(width));
 }
 
 // The conversion with its buffers: a bitmap too large for the memory at hand
@@ -194,7 +194,7 @@ void ReverseRows(uint8_t* block, int64_t stride, int64_t height) {
 std::vector<uint8_t> GreyBlockFromColourRows(const uint8_t* source, size_t sourceSize,
                                              int64_t width, int64_t height, int bytesPerPixel,
                                              bool topDown) {
-  const int64_t stride = StrideOf(width);
+  const int64_t stride = RowStrideOf(width);
   const int64_t inRow = InputRowLength(width, bytesPerPixel);
   std::vector<uint8_t> out(static_cast<size_t>(height * stride), 0);
   if (bytesPerPixel < 3 || inRow <= 0) return out;

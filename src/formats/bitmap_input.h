@@ -70,7 +70,7 @@ std::optional<std::string> PixelBlockProblem(const BitmapFields& f, int64_t file
 // after those rows stay where they are. block must hold height x stride bytes.
 void ReverseRows(uint8_t* block, int64_t stride, int64_t height);
 
-// The grey working block (H rows of StrideOf(W) bytes, bottom row first,
+// The grey working block (H rows of RowRowStrideOf(W) bytes, bottom row first,
 // zero padding) of a 24- or 32-bit input. bytesPerPixel is 3 or 4; source
 // must hold at least H x InputRowLength(W, bytesPerPixel) bytes.
 std::vector<uint8_t> GreyBlockFromColourRows(const uint8_t* source, size_t sourceSize,

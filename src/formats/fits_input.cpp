@@ -21,6 +21,8 @@
 #include "core/ModVT.h"
 #include "core/workfiles.h"
 #include "formats/working_bitmap.h"
+#include "pixels/grey_map.h"
+#include "pixels/range_scan.h"
 #include "platform/platform.h"
 
 namespace vt {
@@ -34,10 +36,6 @@ constexpr int kMaxCards = 1000;  // END must be among the first 1000 cards
 constexpr int kValueColumns = 30;
 constexpr int64_t kBlock = 2880;
 constexpr int kMaxSide = 32767;
-
-// Start values of the range scan, as single-precision numbers.
-constexpr Single kRangeStartMin = 3.4028E+38f;
-constexpr Single kRangeStartMax = -3.4028E+38f;
 
 const char kCapOpen[] = "FILE OPEN ERROR";
 
@@ -171,117 +169,6 @@ void ParallelParts(int64_t count, int64_t costPerItem, int maxParts, F&& f) {
 }
 
 constexpr int kMaxParts = 8;
-
-// --- range scan -------------------------------------------------------------
-
-// The scan of the range rule over the finite values: a value greater than mx
-// becomes mx, a value less than mn becomes mn, in order. Done four lanes at a
-// time; equal values are the same number except for the sign of a zero, which
-// the caller settles afterwards (see SettleZeroSign).
-void ScanRangePart(const Single* v, size_t n, Single& mnInOut, Single& mxInOut) {
-  Single mn = mnInOut, mx = mxInOut;
-  size_t i = 0;
-#if defined(__SSE2__)
-  if (n >= 8) {
-    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-    const __m128 big = _mm_set1_ps(std::numeric_limits<Single>::max());
-    __m128 vmn = _mm_set1_ps(mn), vmx = _mm_set1_ps(mx);
-    __m128 allFinite = _mm_castsi128_ps(_mm_set1_epi32(-1));
-    for (; i + 4 <= n; i += 4) {
-      __m128 x = _mm_loadu_ps(v + i);
-      allFinite = _mm_and_ps(allFinite, _mm_cmple_ps(_mm_and_ps(x, absMask), big));
-      // MAXPS(x, m) is "x > m ? x : m", the rule itself (a NaN keeps m).
-      vmx = _mm_max_ps(x, vmx);
-      vmn = _mm_min_ps(x, vmn);
-    }
-    if (_mm_movemask_ps(allFinite) != 0xf) {
-      // An infinity may have been taken: this part again, value by value.
-      i = 0;
-    } else {
-      alignas(16) Single lmn[4], lmx[4];
-      _mm_store_ps(lmn, vmn);
-      _mm_store_ps(lmx, vmx);
-      for (int k = 0; k < 4; ++k) {
-        if (lmx[k] > mx) mx = lmx[k];
-        if (lmn[k] < mn) mn = lmn[k];
-      }
-    }
-  }
-#endif
-  for (; i < n; ++i) {
-    Single x = v[i];
-    if (!IsFiniteBits(FloatBits(x))) continue;
-    if (x > mx) mx = x;
-    if (x < mn) mn = x;
-  }
-  mnInOut = mn;
-  mxInOut = mx;
-}
-
-// The plain scan keeps the first value that reaches an extreme; for a zero
-// that decides its sign.
-void SettleZeroSign(const Single* v, size_t n, Single& extreme) {
-  if (extreme != 0.0f) return;
-  for (size_t k = 0; k < n; ++k)
-    if (v[k] == 0.0f) {
-      extreme = v[k];
-      return;
-    }
-}
-
-void ScanRange(const Single* v, size_t n, Single& mnOut, Single& mxOut) {
-  const Single startMn = mnOut, startMx = mxOut;
-  Single partMn[kMaxParts], partMx[kMaxParts];
-  for (int p = 0; p < kMaxParts; ++p) partMn[p] = startMn, partMx[p] = startMx;
-  ParallelParts(static_cast<int64_t>(n), 1, kMaxParts, [&](int64_t b, int64_t e, int p) {
-    ScanRangePart(v + b, static_cast<size_t>(e - b), partMn[p], partMx[p]);
-  });
-  Single mn = startMn, mx = startMx;
-  for (int p = 0; p < kMaxParts; ++p) {
-    if (partMx[p] > mx) mx = partMx[p];
-    if (partMn[p] < mn) mn = partMn[p];
-  }
-  if (mx > startMx) SettleZeroSign(v, n, mx);
-  if (mn < startMn) SettleZeroSign(v, n, mn);
-  mnOut = mn;
-  mxOut = mx;
-}
-
-// --- display mapping ---------------------------------------------------------
-
-// One grey level: (value - mn) x scale, clipped to 0..255 and rounded half to
-// even. A value that is not finite, or a product that is NaN, is black.
-inline uint8_t GreyOf(Single value, Single mn, Single scale) {
-  if (!IsFiniteBits(FloatBits(value))) return 0;
-  Single g = (value - mn) * scale;
-  if (g > 255.0f) g = 255.0f;
-  if (!(g >= 0.0f)) g = 0.0f;
-  return static_cast<uint8_t>(std::nearbyint(g));
-}
-
-void MapRow(const Single* v, size_t n, Single mn, Single scale, uint8_t* out) {
-  size_t i = 0;
-#if defined(__SSE2__)
-  const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-  const __m128 big = _mm_set1_ps(std::numeric_limits<Single>::max());
-  const __m128 vmn = _mm_set1_ps(mn), vsc = _mm_set1_ps(scale);
-  const __m128 zero = _mm_setzero_ps(), top = _mm_set1_ps(255.0f);
-  auto grey4 = [&](const Single* p) {
-    __m128 x = _mm_loadu_ps(p);
-    __m128 fin = _mm_cmple_ps(_mm_and_ps(x, absMask), big);
-    __m128 g = _mm_and_ps(fin, _mm_mul_ps(_mm_sub_ps(x, vmn), vsc));
-    g = _mm_max_ps(g, zero);  // NaN gives the second operand: 0
-    g = _mm_min_ps(g, top);
-    return _mm_cvtps_epi32(g);  // rounds half to even in the default mode
-  };
-  for (; i + 16 <= n; i += 16) {
-    __m128i a = _mm_packs_epi32(grey4(v + i), grey4(v + i + 4));
-    __m128i b = _mm_packs_epi32(grey4(v + i + 8), grey4(v + i + 12));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(a, b));
-  }
-#endif
-  for (; i < n; ++i) out[i] = GreyOf(v[i], mn, scale);
-}
 
 // --- decoding ------------------------------------------------------------------
 
@@ -585,7 +472,7 @@ void MakeDisplayBitmapBody() {
     return;
   }
   const int64_t w = static_cast<int64_t>(fw), h = static_cast<int64_t>(fh);
-  RowStride = static_cast<Long>(StrideOf(w));
+  RowStride = static_cast<Long>(RowStrideOf(w));
   const int64_t stride = RowStride;
   PixelBytes.assign(static_cast<size_t>(h * stride), 0);
 
@@ -604,7 +491,7 @@ void MakeDisplayBitmapBody() {
     const int64_t rows = std::min<int64_t>(h, ImageData.height);
     ParallelParts(rows, cols * 4, kMaxParts, [&](int64_t y0, int64_t y1, int) {
       for (int64_t y = y0; y < y1; ++y) {
-        MapRow(ImageData.Row(static_cast<Long>(y)), static_cast<size_t>(cols), mn, scale,
+        MapGreyRow(ImageData.Row(static_cast<Long>(y)), static_cast<size_t>(cols), mn, scale,
                PixelBytes.data() + (h - 1 - y) * stride);
       }
     });
@@ -675,8 +562,8 @@ void ReadFitsData(const std::string& path) {
 }
 
 void FindDisplayRange() {
-  Single mn = kRangeStartMin, mx = kRangeStartMax;
-  ScanRange(ImageData.values.data(), ImageData.values.size(), mn, mx);
+  Single mn, mx;
+  ScanRange(ImageData.values.data(), ImageData.values.size(), mn, mx, ScanValues::FiniteOnly);
   DataMin = mn;
   DataMax = mx;
   DisplayScale = 1.0f;

@@ -17,15 +17,11 @@
 #include "core/workfiles.h"
 #include "formats/bitmap_input.h"
 #include "formats/working_bitmap.h"
+#include "pixels/range_scan.h"
 
 namespace vt {
 
 namespace {
-
-// Start values of every range scan of the module (a little inside the
-// float range, not FLT_MAX).
-constexpr Single kScanStartMin = 3.4028E+38f;
-constexpr Single kScanStartMax = -3.4028E+38f;
 
 // Starts a thread running task into pool; false when no thread could be had
 // (out of memory or threads), and the caller then runs the task itself.
@@ -61,44 +57,6 @@ void ForChunks(size_t count, Fn&& fn, size_t minPerThread = size_t{1} << 18) {
   }
   fn(size_t{0}, std::min(count, per));
   for (auto& th : pool) th.join();
-}
-
-// The range scan of the module: strict comparisons from the start values,
-// so NaN never counts and the first of equal extremes wins. Done per chunk
-// and combined in chunk order with the same comparisons, which gives
-// exactly the result of one scan from the first value to the last.
-void ScanRange(const Single* v, size_t n, Single& mn, Single& mx) {
-  unsigned hw = std::thread::hardware_concurrency();
-  size_t parts = std::min<size_t>(hw == 0 ? 1 : hw, 8);
-  parts = std::max<size_t>(1, std::min(parts, n / (size_t{1} << 18)));
-  std::vector<Single> mins(parts, kScanStartMin), maxs(parts, kScanStartMax);
-  const size_t per = (n + parts - 1) / parts;
-  auto scan = [&](size_t part) {
-    size_t b = part * per, e = std::min(n, b + per);
-    Single lo = kScanStartMin, hi = kScanStartMax;
-    for (size_t i = b; i < e; ++i) {
-      Single x = v[i];
-      if (x > hi) hi = x;
-      if (x < lo) lo = x;
-    }
-    mins[part] = lo;
-    maxs[part] = hi;
-  };
-  if (parts == 1) {
-    scan(0);
-  } else {
-    std::vector<std::thread> pool;
-    for (size_t p = 1; p < parts; ++p)
-      if (!StartThread(pool, [&scan, p] { scan(p); })) scan(p);
-    scan(0);
-    for (auto& th : pool) th.join();
-  }
-  mn = kScanStartMin;
-  mx = kScanStartMax;
-  for (size_t p = 0; p < parts; ++p) {
-    if (maxs[p] > mx) mx = maxs[p];
-    if (mins[p] < mn) mn = mins[p];
-  }
 }
 
 // How Normalize16 maps each value; the constants are worked out once.
@@ -458,8 +416,6 @@ void PackSixteenBitValues(const Single* values, size_t count, uint8_t* out) {
   ForChunks(count, [&](size_t b, size_t e) { PackRange(values, out, b, e); });
 }
 
-void ScanDataRange(const Single* values, size_t n, Single& mn, Single& mx) { ScanRange(values, n, mn, mx); }
-
 // --- the module's routines -------------------------------------------------------
 
 using namespace ModVT;
@@ -544,7 +500,7 @@ bool RefreshDisplayBitmap() {
   if (w != ImageData.width || h != ImageData.height ||
       static_cast<int64_t>(ImageData.values.size()) != w * h)
     return false;
-  const int64_t stride = StrideOf(w);
+  const int64_t stride = RowStrideOf(w);
   // Without the memory for the new block the old picture simply stays.
   std::vector<uint8_t> block;
   try {

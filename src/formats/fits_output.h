@@ -89,12 +89,6 @@ inline void PackSixteenBitValue(Single v, uint8_t* out) {
 // Packs count values into 2 * count bytes by PackSixteenBitValue.
 void PackSixteenBitValues(const Single* values, size_t count, uint8_t* out);
 
-// The range scan of the module over n values: from DataMin 3.4028E+38 and
-// DataMax -3.4028E+38 (as single-precision numbers), a value greater than
-// the maximum becomes it and a value less than the minimum becomes it, in
-// order; NaN never counts and no values leave the start values.
-void ScanDataRange(const Single* values, size_t n, Single& mn, Single& mx);
-
 // --- the module's routines (work on ModVT) -----------------------------------
 
 // Fills FitsHeaderCards (36 cards) from PixelType, ImageWidth, ImageHeight,

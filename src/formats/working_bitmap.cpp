@@ -68,7 +68,7 @@ bool ReadBitmapHeader(const std::string& path) {
   ModVT::ImageHeight = static_cast<Single>(Le32(h + 22));
   ModVT::PixelDataSize = ModVT::BmpFileSize - ModVT::PixelDataOffset;
   ModVT::AspectRatio = ModVT::ImageHeight > 0 ? ModVT::ImageWidth / ModVT::ImageHeight : 1.0f;
-  ModVT::RowStride = static_cast<Long>(StrideOf(static_cast<int64_t>(ModVT::ImageWidth)));
+  ModVT::RowStride = static_cast<Long>(RowStrideOf(static_cast<int64_t>(ModVT::ImageWidth)));
   return got == static_cast<int64_t>(sizeof h);
 }
 

@@ -8,12 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "pixels/pixel_block.h"
+
 namespace vt {
 
 constexpr int64_t kWorkingHeaderSize = 1078;
-
-// Bytes per row of an 8-bit bitmap: the width rounded up to a multiple of 4.
-inline int64_t StrideOf(int64_t width) { return (width + 3) / 4 * 4; }
 
 // Fills ModVT::LongBytes with the four little-endian bytes of value
 // (0 <= value < 4294967296).

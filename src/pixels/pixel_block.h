@@ -18,7 +18,8 @@ struct PixelBlock {
   uint8_t at(int32_t x, int32_t y) const { return bytes[static_cast<size_t>(y) * stride + x]; }
 };
 
-// Width rounded up to a multiple of 4.
-inline int32_t RowStrideOf(int32_t width) { return (width + 3) / 4 * 4; }
+// Bytes per row of an 8-bit block or bitmap: the width rounded up to a
+// multiple of 4. Taken in 64 bits, so no side the readers accept overflows.
+constexpr int64_t RowStrideOf(int64_t width) { return (width + 3) / 4 * 4; }
 
 }  // namespace vt

@@ -261,7 +261,7 @@ TEST_F(FitsOutput, BlockSizes) {
     M::PixelType = 1;
     M::ImageWidth = static_cast<Single>(c.w);
     M::ImageHeight = static_cast<Single>(c.h);
-    M::RowStride = static_cast<Long>(StrideOf(c.w));
+    M::RowStride = static_cast<Long>(RowStrideOf(c.w));
     M::PixelBytes.assign(static_cast<size_t>(M::RowStride) * c.h, 7);
     BuildFitsHeader();
     EXPECT_EQ(M::FitsDataBuffer.size(), c.eight) << c.w << "x" << c.h;
@@ -667,7 +667,7 @@ TEST_F(FitsOutput, EightBitSaveReadsBackInAstropy) {
   M::PixelType = 1;
   M::ImageWidth = w;
   M::ImageHeight = h;
-  M::RowStride = static_cast<Long>(StrideOf(w));
+  M::RowStride = static_cast<Long>(RowStrideOf(w));
   M::PixelBytes.resize(static_cast<size_t>(M::RowStride) * h);
   for (size_t i = 0; i < M::PixelBytes.size(); ++i) M::PixelBytes[i] = static_cast<uint8_t>((i * 37 + 11) % 256);
   M::CurrentSlot = 0;

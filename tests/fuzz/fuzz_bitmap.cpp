@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       VT_FUZZ_CHECK(w >= 1 && w <= kBitmapSideLimit && h >= 1 && h <= kBitmapSideLimit);
       VT_FUZZ_CHECK(ModVT::PixelDataOffset == kWorkingHeaderSize);
       VT_FUZZ_CHECK(ModVT::PixelDataSize == static_cast<int64_t>(ModVT::PixelBytes.size()));
-      VT_FUZZ_CHECK(ModVT::PixelDataSize >= h * StrideOf(w));
+      VT_FUZZ_CHECK(ModVT::PixelDataSize >= h * RowStrideOf(w));
       VT_FUZZ_CHECK(ModVT::BmpFileSize == ModVT::PixelDataSize + kWorkingHeaderSize);
       VT_FUZZ_CHECK(FileLength(slotFile) == ModVT::BmpFileSize);
       VT_FUZZ_CHECK(ModVT::PixelType == 1 && ModVT::SlotPixelType[0] == 1);

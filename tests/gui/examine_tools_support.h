@@ -34,7 +34,7 @@ struct RefBlock {
 // A W x H block with values from f(x, y) and the padding bytes set to pad.
 inline RefBlock MakeBlock(int w, int h, const std::function<uint8_t(int, int)>& f,
                           uint8_t pad = 0) {
-  RefBlock b{w, h, static_cast<int>(StrideOf(w)), {}};
+  RefBlock b{w, h, static_cast<int>(RowStrideOf(w)), {}};
   b.bytes.assign(static_cast<size_t>(b.s) * h, pad);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) b.at(x, y) = f(x, y);
@@ -61,7 +61,7 @@ inline RefBlock ReadBlockFile(const std::string& path) {
   };
   b.w = le32(18);
   b.h = le32(22);
-  b.s = static_cast<int>(StrideOf(b.w));
+  b.s = static_cast<int>(RowStrideOf(b.w));
   b.bytes.assign(f.begin() + 1078, f.end());
   return b;
 }
@@ -105,7 +105,7 @@ inline RefBlock RefEdge(const RefBlock& src) {
 // Moves every pixel to target(x, y) in a zero block of the given size.
 template <typename F>
 RefBlock RefMove(const RefBlock& src, int w, int h, F target) {
-  RefBlock r{w, h, static_cast<int>(StrideOf(w)), {}};
+  RefBlock r{w, h, static_cast<int>(RowStrideOf(w)), {}};
   r.bytes.assign(static_cast<size_t>(r.s) * h, 0);
   for (int y = 0; y < src.h; ++y)
     for (int x = 0; x < src.w; ++x) {
@@ -170,7 +170,7 @@ inline void ExpectToggles(const frmExamine& w, int item) {
 // read-outs describe it.
 inline void ExpectViewMatchesBlock(const frmExamine& w) {
   const int W = static_cast<int>(ModVT::ImageWidth), H = static_cast<int>(ModVT::ImageHeight);
-  EXPECT_EQ(ModVT::RowStride, StrideOf(W));
+  EXPECT_EQ(ModVT::RowStride, RowStrideOf(W));
   EXPECT_EQ(ModVT::PixelDataSize, int64_t{ModVT::RowStride} * H);
   EXPECT_EQ(static_cast<int64_t>(ModVT::PixelBytes.size()), ModVT::PixelDataSize);
   EXPECT_EQ(ModVT::BmpFileSize, ModVT::PixelDataSize + 1078);

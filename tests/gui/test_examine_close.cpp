@@ -23,7 +23,7 @@ namespace {
 // Slot n's working bitmap, W x H, every pixel `value` (or a ramp when
 // value is negative).
 void WriteSlot(int n, int w, int h, const std::string& name, int value = -1, Integer type = 1) {
-  int64_t stride = StrideOf(w);
+  int64_t stride = RowStrideOf(w);
   std::vector<uint8_t> px(static_cast<size_t>(stride * h), 0);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
@@ -36,7 +36,7 @@ void WriteSlot(int n, int w, int h, const std::string& name, int value = -1, Int
 }
 
 void WriteBitmapFile(const std::string& path, int w, int h, int value) {
-  int64_t stride = StrideOf(w);
+  int64_t stride = RowStrideOf(w);
   std::vector<uint8_t> px(static_cast<size_t>(stride * h), static_cast<uint8_t>(value));
   ASSERT_TRUE(WriteWorkingBitmap(path, DataFilePath("gr_8.bm_"),
                                  StandardFields(w, h, static_cast<uint32_t>(px.size())), px.data(),

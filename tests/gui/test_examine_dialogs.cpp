@@ -32,7 +32,7 @@ namespace {
 // Slot n's working bitmap, W x H, pixel (x, y) = f(x, y).
 template <typename F>
 void WriteSlot(int n, int w, int h, const std::string& name, Integer type, F f) {
-  int64_t stride = StrideOf(w);
+  int64_t stride = RowStrideOf(w);
   std::vector<uint8_t> px(static_cast<size_t>(stride * h), 0);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) px[y * stride + x] = static_cast<uint8_t>(f(x, y));

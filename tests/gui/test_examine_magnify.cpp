@@ -17,7 +17,7 @@ namespace {
 // rows, columns and edge fill on unrounded single-precision values.
 RefBlock RefMagnify(const RefBlock& s, int m, int mode) {
   const int W = m * s.w, H = m * s.h;
-  RefBlock r{W, H, static_cast<int>(StrideOf(W)), {}};
+  RefBlock r{W, H, static_cast<int>(RowStrideOf(W)), {}};
   r.bytes.assign(static_cast<size_t>(r.s) * H, 0);
   if (mode == 0) {
     for (int y = 0; y < H; ++y)

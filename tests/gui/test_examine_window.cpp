@@ -25,7 +25,7 @@ using vt::test::GuiTest;
 namespace {
 // Writes slot n's working bitmap: W x H with a diagonal ramp.
 void WriteSlot(int n, int w, int h, const std::string& name) {
-  int64_t stride = StrideOf(w);
+  int64_t stride = RowStrideOf(w);
   std::vector<uint8_t> px(static_cast<size_t>(stride * h), 0);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) px[y * stride + x] = static_cast<uint8_t>((x + y) & 255);
@@ -191,8 +191,8 @@ TEST_F(ExamineWindow, SizeCheckTable) {
     EXPECT_EQ(w.Picture1->size(), QSize(611, 406));
     EXPECT_EQ(w.txbWidth->text(), QString::number(c.w));
     EXPECT_EQ(w.txbHeight->text(), QString::number(c.h));
-    EXPECT_EQ(ModVT::RowStride, StrideOf(c.w));
-    EXPECT_EQ(static_cast<int64_t>(ModVT::PixelBytes.size()), StrideOf(c.w) * c.h);
+    EXPECT_EQ(ModVT::RowStride, RowStrideOf(c.w));
+    EXPECT_EQ(static_cast<int64_t>(ModVT::PixelBytes.size()), RowStrideOf(c.w) * c.h);
   }
 }
 

@@ -20,7 +20,7 @@ uint8_t Value(int x, int y) { return static_cast<uint8_t>((x * 7 + y * 13 + 1) &
 
 // Slot n's working bitmap: W x H, pixel (x, y from the bottom) = Value(x, y).
 void WriteSlot(int n, int w, int h) {
-  int64_t stride = StrideOf(w);
+  int64_t stride = RowStrideOf(w);
   std::vector<uint8_t> px(static_cast<size_t>(stride * h), 0);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) px[static_cast<size_t>(y * stride + x)] = Value(x, y);

@@ -20,7 +20,7 @@ TEST_F(PictureBoxLoad, LargePicturesLoadWhateverTheReadersLimit) {
   // 1 MB limit stands in for it here: a 2 MB picture must still load, and the
   // limit is left as it was.
   const int w = 2001, h = 1000;
-  std::vector<uint8_t> px(static_cast<size_t>(StrideOf(w) * h));
+  std::vector<uint8_t> px(static_cast<size_t>(RowStrideOf(w) * h));
   for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint8_t>(i * 31);
   const std::string path = Work("big.bmp");
   ASSERT_TRUE(WriteWorkingBitmap(path, DataFilePath("gr_8.bm_"),
