@@ -1,14 +1,15 @@
 #include <QApplication>
 
-#include "app/startup_qt.h"
+#include "program/startup_qt.h"
 #include "core/workfiles.h"
 #include "platform/qt_platform.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  vt::platform::QtPlatform platform;
+  const std::string appPath = QCoreApplication::applicationDirPath().toStdString();
+  vt::platform::QtPlatform platform(appPath + "/cancel32.ico");
   vt::platform::Install(&platform);
-  vt::Main(QCoreApplication::applicationDirPath().toStdString());
+  vt::Main(appPath);
   int rc = app.exec();
   vt::platform::Install(nullptr);
   vt::ReleaseWorkFolder();

@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "core/ModVT.h"
+
 namespace vt {
 
 namespace {
@@ -24,6 +26,23 @@ QWidget* MakeWindow(const std::string& name) {
   auto it = Registry().find(name);
   if (it == Registry().end() || !it->second) return nullptr;
   return it->second();
+}
+
+}  // namespace vt
+
+namespace vt {
+
+bool SwitchMainWindow(QWidget& from, const std::string& target, bool storePosition,
+                      const std::function<void()>& commitPending) {
+  if (!HasWindowFactory(target)) return false;
+  if (storePosition) {
+    ModVT::WindowTop = static_cast<Single>(from.y() * 15);
+    ModVT::WindowLeft = static_cast<Single>(from.x() * 15);
+  }
+  if (commitPending) commitPending();
+  if (QWidget* next = MakeWindow(target)) next->show();
+  from.close();
+  return true;
 }
 
 }  // namespace vt

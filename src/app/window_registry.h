@@ -1,7 +1,7 @@
 // The main windows that a window switch can show, by name ("frmAlign",
-// "frmCombine", "frmColor", "frmScale", "frmFilter", "frmMask"). Each window
-// registers a function that makes a new instance of itself; a switch to a
-// name with no function registered does nothing.
+// "frmCombine", "frmColor", "frmScale", "frmFilter", "frmMask",
+// "frmExamine"). Each window registers a function that makes a new instance
+// of itself; a switch to a name with no function registered does nothing.
 #pragma once
 #include <QWidget>
 #include <functional>
@@ -16,5 +16,14 @@ void SetWindowFactory(const std::string& name, WindowFactory factory);
 bool HasWindowFactory(const std::string& name);
 // A new instance of the named window (not yet shown), or nullptr.
 QWidget* MakeWindow(const std::string& name);
+
+// The switch from the main window `from` to the window target: the
+// window's position is stored in WindowLeft and WindowTop (unless the
+// caller has stored it already), its pending result is committed, the
+// target is made and shown (it places itself at the stored position), and
+// `from` is closed; KeepWorkFiles stays set, so the slots' working bitmaps
+// stay. Returns false, doing nothing, when no maker of target is registered.
+bool SwitchMainWindow(QWidget& from, const std::string& target, bool storePosition,
+                      const std::function<void()>& commitPending);
 
 }  // namespace vt

@@ -7,8 +7,6 @@
 #include <QRadialGradient>
 #include <QTimer>
 
-#include "processor/frmExamine.h"
-
 namespace vt {
 
 QPixmap EmblemPixmap(int size) {
@@ -86,9 +84,7 @@ void frmVTSplash::Timer1_Timer() {
     return;
   }
   Timer1->stop();
-  auto* examine = new frmExamine;
-  examine->show();
-  emit finished();
+  emit timeUp();
   close();
 }
 

@@ -19,8 +19,9 @@ class frmVTSplash : public QWidget {
   QTimer* Timer1;
 
  signals:
-  // The timer's first tick: the image processor has been shown.
-  void finished();
+  // The 1500 ms are up: start-up shows the first main window on it, then
+  // the splash closes.
+  void timeUp();
 
  private:
   void Timer1_Timer();

@@ -12,7 +12,6 @@
 #include <QPrintDialog>
 #include <QPrinter>
 
-#include "core/workfiles.h"
 #include "platform/qt_help_viewer.h"
 
 namespace vt::platform {
@@ -104,7 +103,8 @@ FileDialogResult Run(QFileDialog& dlg) {
 }
 }  // namespace
 
-QtPlatform::QtPlatform() = default;
+QtPlatform::QtPlatform(std::string cancelPointerFile)
+    : cancelPointerFile_(std::move(cancelPointerFile)) {}
 QtPlatform::~QtPlatform() {
   if (overridden_ && QApplication::instance()) QApplication::restoreOverrideCursor();
   delete help_.data();
@@ -201,13 +201,13 @@ void QtPlatform::ShowHelp(const std::string& helpFile, int command) {
   help_->activateWindow();
 }
 
-QCursor CursorFor(Pointer pointer) {
+QCursor CursorFor(Pointer pointer, const std::string& cancelPointerFile) {
   switch (pointer) {
     case Pointer::Hourglass: return QCursor(Qt::WaitCursor);
     case Pointer::ArrowHourglass: return QCursor(Qt::BusyCursor);
     case Pointer::Cross: return QCursor(Qt::CrossCursor);
     case Pointer::Cancel: {
-      QPixmap pm(QString::fromStdString(DataFilePath("cancel32.ico")));
+      QPixmap pm(QString::fromStdString(cancelPointerFile));
       if (pm.isNull()) return QCursor(Qt::ForbiddenCursor);
       return QCursor(pm, 16, 16);
     }
@@ -230,7 +230,7 @@ void QtPlatform::ApplyPointer() {
   }
   // Hold at most one override and change it in place rather than stacking;
   // while a message box is up it shows the arrow.
-  const QCursor cursor = boxesShown_ > 0 ? QCursor(Qt::ArrowCursor) : CursorFor(pointer_);
+  const QCursor cursor = boxesShown_ > 0 ? QCursor(Qt::ArrowCursor) : CursorFor(pointer_, cancelPointerFile_);
   if (overridden_)
     QApplication::changeOverrideCursor(cursor);
   else

@@ -3,6 +3,7 @@
 #pragma once
 #include <QCursor>
 #include <QPointer>
+#include <string>
 
 #include "platform/platform.h"
 
@@ -12,7 +13,9 @@ class HelpViewer;
 
 class QtPlatform : public Platform {
  public:
-  QtPlatform();
+  // cancelPointerFile: the icon of the cancel pointer ("cancel32.ico"
+  // beside the program); a missing or unreadable one shows a stock pointer.
+  explicit QtPlatform(std::string cancelPointerFile = {});
   ~QtPlatform() override;
   Answer MessageBox(const std::string& text, const std::string& caption, Buttons buttons,
                     Icon icon) override;
@@ -35,10 +38,11 @@ class QtPlatform : public Platform {
   int boxesShown_ = 0;       // message boxes on the screen (nested ones too)
   qint64 lastLoopYield_ = -1;
   QPointer<HelpViewer> help_;
+  std::string cancelPointerFile_;
 };
 
 // The Qt cursor for a pointer (the cancel pointer is read from
-// "cancel32.ico" beside the program).
-QCursor CursorFor(Pointer pointer);
+// cancelPointerFile).
+QCursor CursorFor(Pointer pointer, const std::string& cancelPointerFile);
 
 }  // namespace vt::platform

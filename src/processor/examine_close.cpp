@@ -8,6 +8,9 @@
 #include <QScrollBar>
 #include <QTransform>
 
+#include "app/image_list.h"
+#include "app/image_view.h"
+#include "app/menu_table.h"
 #include "app/picture_box.h"
 #include "app/window_registry.h"
 #include "core/ModVT.h"
@@ -23,27 +26,6 @@ namespace vt {
 using namespace ModVT;
 
 namespace {
-
-// The target of a switch: File items 4 to 6, Tools items 18 to 20.
-const char* SwitchTarget(int menu, int item) {
-  if (menu == 0) {
-    switch (item) {
-      case 4: return "frmAlign";
-      case 5: return "frmCombine";
-      case 6: return "frmColor";
-      default: return nullptr;
-    }
-  }
-  if (menu == 1) {
-    switch (item) {
-      case 18: return "frmScale";
-      case 19: return "frmFilter";
-      case 20: return "frmMask";
-      default: return nullptr;
-    }
-  }
-  return nullptr;
-}
 
 // Maps the printer's frame (page corners in picture units) onto the
 // printer's device pixels.
@@ -71,30 +53,25 @@ void frmExamine::CloseImage() {
   ImageCloser();
   if (OpenImageCount == 0) {
     // 3. The empty window.
-    picMark->unsetCursor();
-    Picture1->SetBorder(false);
-    picMark->SetBorder(false);
-    Picture1->SetBackground(DarkGrey());
-    picMark->SetBackground(DarkGrey());
-    picMark->ClearPicture();
+    ui_.picMark->unsetCursor();
+    ui_.Picture1->SetBorder(false);
+    ui_.picMark->SetBorder(false);
+    ui_.Picture1->SetBackground(DarkGrey());
+    ui_.picMark->SetBackground(DarkGrey());
+    ui_.picMark->ClearPicture();
     // Nothing is left to scroll.
-    hsbHor->hide();
-    vsbVert->hide();
-    mnuFileSel[1]->setEnabled(false);
-    mnuFileSel[2]->setEnabled(false);
-    mnuFileSel[8]->setEnabled(false);
+    view_->HideScrollBars();
+    EnableImageItems(false);
   } else {
     // 4. The last remaining slot is shown.
     ShownSlot = CurrentSlot;
-    SuppressComboEvents = true;
-    Combo1->setCurrentIndex(CurrentSlot);
-    SuppressComboEvents = false;
+    list_->SetIndexQuietly(CurrentSlot);
     DisplayImage(CurrentSlot);
   }
   // 5. The size read-outs keep their values.
-  txbLum->clear();
-  txbXPos->clear();
-  txbYPos->clear();
+  ui_.txbLum->clear();
+  ui_.txbXPos->clear();
+  ui_.txbYPos->clear();
   CursorX = 0;
   CursorY = 0;
   // 6.
@@ -103,9 +80,7 @@ void frmExamine::CloseImage() {
 
 void frmExamine::ImageCloser() {
   if (OpenImageCount <= 0 || CurrentSlot < 0 || CurrentSlot >= OpenImageCount) return;
-  SuppressComboEvents = true;
-  if (CurrentSlot < Combo1->count()) Combo1->removeItem(CurrentSlot);
-  SuppressComboEvents = false;
+  list_->RemoveQuietly(CurrentSlot);
   CloseCurrentSlot();
   Magnification = 1;
 }
@@ -135,23 +110,12 @@ void frmExamine::CommitEdits() {
 }
 
 void frmExamine::SwitchWindow(int menu, int item) {
-  const char* target = SwitchTarget(menu, item);
-  if (!target || !HasWindowFactory(target)) {
-    FileHandlerEnd();
-    return;
-  }
-  // 1. The Tools handler has stored the position for its items.
-  if (menu == 0) {
-    WindowTop = static_cast<Single>(y() * 15);
-    WindowLeft = static_cast<Single>(x() * 15);
-  }
-  // 2.
-  CommitEdits();
-  // 3. The target places itself and builds its view from the open-image list.
-  if (QWidget* next = MakeWindow(target)) next->show();
-  // 4. KeepWorkFiles is still set: the slots' working bitmaps stay.
-  close();
-  // 5.
+  const char* target = menu == 0   ? SwitchTargetOf(FileMenuTable(), item)
+                       : menu == 1 ? SwitchTargetOf(ToolMenuTable(), item)
+                                   : nullptr;
+  // The Tools handler has stored the position for its items already. A
+  // target that is not registered makes the item do nothing.
+  if (target) SwitchMainWindow(*this, target, menu == 0, [this] { CommitEdits(); });
   FileHandlerEnd();
 }
 
@@ -175,7 +139,7 @@ void frmExamine::PrintImage() {
   // The picture on show: a toggled effect or a magnification prints as
   // displayed. The pixel mark's cross is drawn over the picture, not into
   // it, so it is not printed.
-  const QImage& picture = picMark->picture();
+  const QImage& picture = ui_.picMark->picture();
   const double deviceW = printer.width(), deviceH = printer.height();
   const double dpiX = printer.logicalDpiX(), dpiY = printer.logicalDpiY();
   // 4, 5. Laid out from the picture's W x H screen pixels, so an image one

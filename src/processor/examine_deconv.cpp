@@ -44,7 +44,7 @@ void frmExamine::ToggleDeconvolution() {
   ClearMark();
   if (!switchingOff) ClearCheck();
   // 2. The slot's own image on show while the dialog is up.
-  picMark->LoadPicture(QString::fromStdString(slot));
+  ui_.picMark->LoadPicture(QString::fromStdString(slot));
   SizeCheck();
 
   if (switchingOff) {
@@ -64,8 +64,8 @@ void frmExamine::ToggleDeconvolution() {
   // The header values are the slot's now: the view's scale and the
   // read-outs follow them (a magnified view was just dropped).
   SizeCheck();
-  txbWidth->setText(QString::number(static_cast<long long>(ImageWidth)));
-  txbHeight->setText(QString::number(static_cast<long long>(ImageHeight)));
+  ui_.txbWidth->setText(QString::number(static_cast<long long>(ImageWidth)));
+  ui_.txbHeight->setText(QString::number(static_cast<long long>(ImageHeight)));
   DeconvCancel = false;
   bool finished = false;
   {
@@ -85,8 +85,8 @@ void frmExamine::ToggleDeconvolution() {
     SetActiveEffect(ToolEffect::None);
     DeleteFile(effect);
     ReadSlotBlock();
-    txbWidth->setText(QString::number(static_cast<long long>(ImageWidth)));
-    txbHeight->setText(QString::number(static_cast<long long>(ImageHeight)));
+    ui_.txbWidth->setText(QString::number(static_cast<long long>(ImageWidth)));
+    ui_.txbHeight->setText(QString::number(static_cast<long long>(ImageHeight)));
     return;
   }
   // The deconvolved block over the copy's pixels, then on show.

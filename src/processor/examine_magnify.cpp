@@ -68,7 +68,7 @@ void frmExamine::ReSizeImage() {
   TemplateStatus status = TemplateStatus::Ok;
   bool written = WriteEnlargement(big, &status);
   bool shown = written && ReadBitmapHeader(expand) &&
-               picMark->LoadPicture(QString::fromStdString(expand));
+               ui_.picMark->LoadPicture(QString::fromStdString(expand));
   if (!shown) {
     DeleteFile(expand);
     Magnification = 1;
@@ -90,8 +90,8 @@ void frmExamine::ReSizeImage() {
   WorkBytes = std::move(big.bytes);
   PixelBytes = WorkBytes;
   // 12.
-  txbWidth->setText(Whole(ImageWidth));
-  txbHeight->setText(Whole(ImageHeight));
+  ui_.txbWidth->setText(Whole(ImageWidth));
+  ui_.txbHeight->setText(Whole(ImageHeight));
   platform::SetPointer(platform::Pointer::Default);
 }
 

@@ -1,6 +1,7 @@
 // Pixel marking and the XY profile of the image processor.
 #include <QLineEdit>
 
+#include "app/image_view.h"
 #include "app/picture_box.h"
 #include "core/ModVT.h"
 #include "platform/platform.h"
@@ -13,7 +14,6 @@ namespace vt {
 using namespace ModVT;
 
 namespace {
-const QColor kLightGreen(0, 255, 0);
 
 // The pixel position under a point of picMark: column from the left and
 // row from the bottom, not clamped (outside the picture they run beyond
@@ -33,21 +33,13 @@ void frmExamine::Profile() {
   ProfileY = std::move(p.column);
 }
 
-namespace {
-void ShowMarkReadouts(frmExamine& w) {
+void frmExamine::ShowMarkReadouts() {
   uint8_t v = PixelAtGuarded(PixelBytes.data(), PixelBytes.size(), static_cast<int64_t>(CursorX),
                              static_cast<int64_t>(CursorY), RowStride);
-  w.txbLum->setText(QString::number(v));
-  w.txbXPos->setText(QString::number(static_cast<long long>(CursorX) + 1));
-  w.txbYPos->setText(QString::number(static_cast<long long>(CursorY) + 1));
+  view_->ShowReadouts(v, static_cast<long long>(CursorX) + 1, static_cast<long long>(CursorY) + 1);
 }
 
-// The cross: seven pixels each way, centred on the marked pixel (a drawn
-// line leaves out the pixel of its last end).
-void DrawCross(PictureBox* box) {
-  box->AddLine(QPointF(CursorX - 3, CursorY + 0.5), QPointF(CursorX + 4, CursorY + 0.5), kLightGreen);
-  box->AddLine(QPointF(CursorX, CursorY + 3.5), QPointF(CursorX, CursorY - 3.5), kLightGreen);
-}
+namespace {
 
 void ClampCursor() {
   const Single W = ImageWidth, H = ImageHeight;
@@ -63,33 +55,24 @@ void frmExamine::picMark_MouseDown(QPoint pos, Qt::MouseButton button) {
   if (button == Qt::LeftButton) {
     MarkActive = true;
     long x, y;
-    PositionUnder(picMark, pos, &x, &y);
+    PositionUnder(ui_.picMark, pos, &x, &y);
     CursorX = static_cast<Single>(x);
     CursorY = static_cast<Single>(y);
     ClampCursor();
     Profile();
-    ShowMarkReadouts(*this);
-    DrawCross(picMark);  // earlier crosses stay: each click adds one
+    ShowMarkReadouts();
+    view_->DrawCross(CursorX, CursorY);  // earlier crosses stay: each click adds one
   } else if (button == Qt::RightButton) {
     MarkActive = false;
-    picMark->ClearOverlay();
+    view_->ClearMarks();
     ClearReadouts();
   }
 }
 
 void frmExamine::picMark_MouseMove(QPoint pos) {
   if (OpenImageCount <= 0 || MarkActive) return;
-  int x, y;
-  // Outside the picture (its border) the read-outs stay empty rather than
-  // reading some other pixel.
-  if (!picMark->PixelUnder(pos, &x, &y) || x >= ImageWidth || y >= ImageHeight) {
-    ClearReadouts();
-    return;
-  }
-  uint8_t v = PixelAtGuarded(PixelBytes.data(), PixelBytes.size(), x, y, RowStride);
-  txbLum->setText(QString::number(v));
-  txbXPos->setText(QString::number(x + 1));
-  txbYPos->setText(QString::number(y + 1));
+  view_->ShowPixelUnder(pos, PixelBytes.data(), PixelBytes.size(), static_cast<int>(ImageWidth),
+                        static_cast<int>(ImageHeight), RowStride);
 }
 
 void frmExamine::picMark_KeyDown(int key) {
@@ -102,10 +85,10 @@ void frmExamine::picMark_KeyDown(int key) {
     default: break;
   }
   ClampCursor();
-  ShowMarkReadouts(*this);
+  ShowMarkReadouts();
   Profile();
-  picMark->ClearOverlay();
-  DrawCross(picMark);  // exactly one cross after a key
+  view_->ClearMarks();
+  view_->DrawCross(CursorX, CursorY);  // exactly one cross after a key
 }
 
 void frmExamine::ShowProfile() {

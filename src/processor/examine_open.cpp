@@ -4,6 +4,7 @@
 #include <QLineEdit>
 
 #include "app/picture_box.h"
+#include "app/image_list.h"
 #include "core/ModVT.h"
 #include "core/file_types.h"
 #include "core/slots.h"
@@ -112,25 +113,21 @@ void frmExamine::AppendOpenedSlot(int n) {
   // 1. - 5.
   ClearCheck();
   Magnification = 1;
-  mnuFileSel[1]->setEnabled(true);
-  mnuFileSel[2]->setEnabled(true);
-  mnuFileSel[8]->setEnabled(true);
-  Picture1->SetBackground(MenuColour());
-  picMark->SetBackground(LightGrey());
+  EnableImageItems(true);
+  ui_.Picture1->SetBackground(MenuColour());
+  ui_.picMark->SetBackground(LightGrey());
   ClearReadouts();
   // 6. - 7. The list and SlotNames stay parallel.
-  Combo1->insertItem(n, QString::fromStdString(CurrentFileTitle));
+  list_->InsertQuietly(n, QString::fromStdString(CurrentFileTitle));
   SlotNames[n] = CurrentFileTitle;
   OpenImageCount = static_cast<Integer>(n + 1);
   // 8. - 10.
-  SuppressComboEvents = true;
-  Combo1->setCurrentIndex(n);
-  SuppressComboEvents = false;
+  list_->SetIndexQuietly(n);
   ShownSlot = static_cast<Integer>(n);
   DisplayImage(n);
   // 11. - 12.
   platform::SetPointer(platform::Pointer::Default);
-  picMark->setCursor(Qt::CrossCursor);
+  ui_.picMark->setCursor(Qt::CrossCursor);
   FileHandlerEnd();
 }
 

@@ -16,6 +16,8 @@
 #include <filesystem>
 #include <new>
 
+#include "app/busy_scope.h"
+#include "app/image_list.h"
 #include "core/ModVT.h"
 #include "core/file_types.h"
 #include "core/slots.h"
@@ -81,8 +83,8 @@ bool IsWorkingFile(const std::string& path) {
 // The file of the picture on show: the toggled effect, the enlargement, or
 // the slot's own working bitmap.
 std::string ShownFile(const frmExamine& w) {
-  if (w.EffectActive) return WorkFilePath("dummy.bmp");
-  if (w.Magnification > 1) return WorkFilePath("expand.bmp");
+  if (w.effectActive()) return WorkFilePath("dummy.bmp");
+  if (w.magnification() > 1) return WorkFilePath("expand.bmp");
   return SlotFilePath(CurrentSlot);
 }
 
@@ -179,7 +181,7 @@ bool frmExamine::SaveBitmapCopy(const std::string& path, const std::string& show
 bool frmExamine::WriteFitsFile(const std::string& path) {
   const Integer slot = CurrentSlot;
   const Integer typeBefore = PixelType;
-  auto checked = [this](int item) { return mnuToolSel[item]->isChecked(); };
+  auto checked = [this](int item) { return ui_.mnuToolSel[item]->isChecked(); };
   const std::string shown = ShownFile(*this);
   // 1.
   PixelType = SlotPixelType[slot];
@@ -294,13 +296,9 @@ bool frmExamine::CommitShownImage() {
 void frmExamine::SaveTail() {
   const Integer slot = CurrentSlot;
   // 1.
-  SuppressComboEvents = true;
-  Combo1->removeItem(slot);
-  Combo1->insertItem(slot, QString::fromStdString(CurrentFileTitle));
+  list_->RenameQuietly(slot, QString::fromStdString(CurrentFileTitle));
   SlotNames[slot] = CurrentFileTitle;
-  // 2.
-  Combo1->setCurrentIndex(slot);
-  SuppressComboEvents = false;
+  list_->SetIndexQuietly(slot);
   ShownSlot = slot;
   // 3. The slot's picture from the data just saved.
   if (PixelType == 2 && !RefreshDisplayBitmap())
@@ -316,7 +314,7 @@ void frmExamine::SaveTail() {
 }
 
 void frmExamine::SixteenBitSave() {
-  auto checked = [this](int item) { return mnuToolSel[item]->isChecked(); };
+  auto checked = [this](int item) { return ui_.mnuToolSel[item]->isChecked(); };
   RunSixteenBitSave([&] {
     if (checked(kToolNegative))
       Negative16InPlace(ImageData);

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QToolButton>
 
+#include "app/menu_table.h"
 #include "app/picture_box.h"
 #include "core/ModVT.h"
 #include "core/workfiles.h"
@@ -82,19 +83,19 @@ void SwitchOff(frmExamine& w) {
   w.ShowSlotFile();
 }
 
+}  // namespace
+
 // Raster, edge detection, negative, half turn and flips: the effect file is
 // a copy of the slot file, and the operation's block is written over its
 // pixels.
 template <typename Op>
-void ComputeOverCopy(frmExamine& w, Op op) {
-  if (!w.CopyToDummy(SlotName())) return w.CopyToDummyFailed();
-  w.WorkBytes = op(BlockFromState()).bytes;
-  PixelBytes = w.WorkBytes;
-  if (!WriteEffectBlock()) return w.EffectNotWritten();
-  w.ShowEffectFile();
+void frmExamine::ComputeOverCopy(Op op) {
+  if (!CopyToDummy(SlotName())) return CopyToDummyFailed();
+  WorkBytes = op(BlockFromState()).bytes;
+  PixelBytes = WorkBytes;
+  if (!WriteEffectBlock()) return EffectNotWritten();
+  ShowEffectFile();
 }
-
-}  // namespace
 
 frmExamine::ToolEffect frmExamine::EffectOfToolItem(int index) {
   for (const ToggleRow& t : kToggles)
@@ -111,8 +112,8 @@ void frmExamine::SetActiveEffect(ToolEffect e) {
 void frmExamine::MirrorActiveEffect() {
   for (const ToggleRow& t : kToggles) {
     const bool on = ActiveEffect == t.effect;
-    if (static_cast<size_t>(t.item) < mnuToolSel.size() && mnuToolSel[t.item])
-      mnuToolSel[t.item]->setChecked(on);
+    if (static_cast<size_t>(t.item) < ui_.mnuToolSel.size() && ui_.mnuToolSel[t.item])
+      ui_.mnuToolSel[t.item]->setChecked(on);
     if (QToolButton* b = ButtonByKey(t.key)) {
       // The deconvolution's is a plain button whose pressed look is set here.
       if (b->isCheckable())
@@ -127,62 +128,23 @@ void frmExamine::mnuToolSel_Click(int index) {
   // A checkable item or toolbar button has already flipped itself; until
   // the handler below decides, they show the model again.
   MirrorActiveEffect();
-  // 1. Without images only the Preferences item works.
+  // Without images only the Preferences item works.
   if (index <= 21 && OpenImageCount <= 0) return;
-  // 2. The window's position, in twips, for the dialogs and windows below.
+  // The window's position, in twips, for the dialogs and windows below.
   WindowLeft = static_cast<Single>(pos().x() * 15);
   WindowTop = static_cast<Single>(pos().y() * 15);
-  // 3.
-  switch (index) {
-    case 0:
-      ShowImageInformation();
-      return;
-    case 1:
-      ShowHistogram();
-      return;
-    case 2:
-      ShowProfile();  // only while a pixel is marked
-      return;
-    case 4:
-    case 5:
-    case 6:
-    case 7:
-    case 13:
-    case 14:
-    case 15:
-    case 16:
-      ToggleEffect(index);
-      return;
-    case 8:
-      ToggleDeconvolution();
-      return;
-    case 10:
-      // A step that would be refused changes nothing: the effect and the
-      // mark on show stay as they are.
-      if (Magnification > 5 || !EnlargementAllowed(Magnification + 1)) return;
-      ClearCheck();
-      ClearMark();
-      Magnification += 1;
-      ReSizeImage();
-      return;
-    case 11:
-      if (Magnification == 1 || !EnlargementAllowed(Magnification - 1)) return;
-      ClearCheck();
-      ClearMark();
-      Magnification -= 1;
-      ReSizeImage();
-      return;
-    case 18:
-    case 19:
-    case 20:
-      SwitchWindow(1, index);
-      return;
-    case 22:
-      ShowPreferences();
-      return;
-    default:
-      return;
-  }
+  DispatchMenu(ToolMenuTable(), *this, index);
+}
+
+void frmExamine::StepMagnification(int step) {
+  // A step that would be refused changes nothing: the effect and the mark
+  // on show stay as they are.
+  if (step > 0 && (Magnification > 5 || !EnlargementAllowed(Magnification + 1))) return;
+  if (step < 0 && (Magnification == 1 || !EnlargementAllowed(Magnification - 1))) return;
+  ClearCheck();
+  ClearMark();
+  Magnification += step > 0 ? 1 : -1;
+  ReSizeImage();
 }
 
 void frmExamine::ToggleEffect(int index) {
@@ -213,8 +175,8 @@ void frmExamine::ToggleEffect(int index) {
     default: break;
   }
   // 5. The size of the image now on show.
-  txbWidth->setText(Whole(ImageWidth));
-  txbHeight->setText(Whole(ImageHeight));
+  ui_.txbWidth->setText(Whole(ImageWidth));
+  ui_.txbHeight->setText(Whole(ImageHeight));
   // 6.
   if (pixelEffect) platform::SetPointer(platform::Pointer::Default);
 }
@@ -232,10 +194,10 @@ bool frmExamine::CopyToDummy(const std::string& name) {
 void frmExamine::ShowSlotFile() {
   const std::string slot = SlotFilePath(CurrentSlot);
   ReadSlotBlock();
-  picMark->LoadPicture(QString::fromStdString(slot));
+  ui_.picMark->LoadPicture(QString::fromStdString(slot));
   SizeCheck();
-  txbWidth->setText(Whole(ImageWidth));
-  txbHeight->setText(Whole(ImageHeight));
+  ui_.txbWidth->setText(Whole(ImageWidth));
+  ui_.txbHeight->setText(Whole(ImageHeight));
 }
 
 void frmExamine::CopyToDummyFailed() {
@@ -248,7 +210,7 @@ void frmExamine::CopyToDummyFailed() {
 void frmExamine::EffectNotWritten() { EffectFailed(kEffectNotWritten, kSaveError); }
 
 bool frmExamine::ShowEffectFile() {
-  if (!picMark->LoadPicture(QString::fromStdString(EffectPath()))) {
+  if (!ui_.picMark->LoadPicture(QString::fromStdString(EffectPath()))) {
     EffectFailed(kEffectNotShown, kOpenError);
     return false;
   }
@@ -269,17 +231,17 @@ void frmExamine::EffectFailed(const std::string& text, const std::string& captio
 void frmExamine::Raster() {
   if (ActiveEffect != ToolEffect::Raster) return SwitchOff(*this);
   // Cycles outside 0..128 are limited by the operation itself.
-  ComputeOverCopy(*this, [](const PixelBlock& b) { return ::vt::Raster(b, RasterCycles); });
+  ComputeOverCopy([](const PixelBlock& b) { return ::vt::Raster(b, RasterCycles); });
 }
 
 void frmExamine::Edge() {
   if (ActiveEffect != ToolEffect::Edge) return SwitchOff(*this);
-  ComputeOverCopy(*this, [](const PixelBlock& b) { return ::vt::Edge(b); });
+  ComputeOverCopy([](const PixelBlock& b) { return ::vt::Edge(b); });
 }
 
 void frmExamine::Negative() {
   if (ActiveEffect != ToolEffect::Negative) return SwitchOff(*this);
-  ComputeOverCopy(*this, [](const PixelBlock& b) { return ::vt::Negative(b); });
+  ComputeOverCopy([](const PixelBlock& b) { return ::vt::Negative(b); });
 }
 
 void frmExamine::PseudoColor() {
@@ -305,26 +267,26 @@ void frmExamine::Rotate90() {
   TemplateStatus status = TemplateStatus::Ok;
   if (!WriteRotatedEffect(&status)) return WriteFailed(*this, status, "gr_8.bm_");
   if (!ShowEffectFile()) return;
-  txbWidth->setText(Whole(ImageWidth));
-  txbHeight->setText(Whole(ImageHeight));
+  ui_.txbWidth->setText(Whole(ImageWidth));
+  ui_.txbHeight->setText(Whole(ImageHeight));
 }
 
 void frmExamine::Rotate180() {
   platform::PointerScope hourglass(platform::Pointer::Hourglass);
   if (ActiveEffect != ToolEffect::Rotate180) return SwitchOff(*this);
-  ComputeOverCopy(*this, [](const PixelBlock& b) { return ::vt::Rotate180(b); });
+  ComputeOverCopy([](const PixelBlock& b) { return ::vt::Rotate180(b); });
 }
 
 void frmExamine::FlipVert() {
   platform::PointerScope hourglass(platform::Pointer::Hourglass);
   if (ActiveEffect != ToolEffect::FlipVert) return SwitchOff(*this);
-  ComputeOverCopy(*this, [](const PixelBlock& b) { return ::vt::FlipVert(b); });
+  ComputeOverCopy([](const PixelBlock& b) { return ::vt::FlipVert(b); });
 }
 
 void frmExamine::FlipHor() {
   platform::PointerScope hourglass(platform::Pointer::Hourglass);
   if (ActiveEffect != ToolEffect::FlipHor) return SwitchOff(*this);
-  ComputeOverCopy(*this, [](const PixelBlock& b) { return ::vt::FlipHor(b); });
+  ComputeOverCopy([](const PixelBlock& b) { return ::vt::FlipHor(b); });
 }
 
 }  // namespace vt

@@ -13,8 +13,11 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include "app/twips.h"
+#include "app/image_list.h"
+#include "app/image_view.h"
+#include "app/menu_table.h"
 #include "app/picture_box.h"
+#include "app/twips.h"
 #include "app/settings_store.h"
 #include "core/ModVT.h"
 #include "core/startup.h"
@@ -29,29 +32,6 @@ namespace vt {
 using namespace ModVT;
 
 namespace {
-
-struct MenuItem {
-  const char* caption;
-  const char* shortcut;
-};
-
-const MenuItem kFileItems[] = {
-    {"&Open File", "Ctrl+O"}, {"&Save Image", "Ctrl+S"},     {"&Close File", "Shift+Del"},
-    {"-", nullptr},           {"&Align Images", "Ctrl+A"},   {"&Combine Images", "Ctrl+C"},
-    {"&RGB Composite", "Ctrl+R"}, {"-", nullptr},            {"&Print Image", "Ctrl+P"},
-    {"-", nullptr},           {"E&xit", nullptr}};
-
-const MenuItem kToolItems[] = {
-    {"&Image Information", nullptr}, {"&Histogram", nullptr},        {"&XY Profile", nullptr},
-    {"-", nullptr},                  {"&Raster", nullptr},           {"&Edge Detection", nullptr},
-    {"&Negative Image", nullptr},    {"&Pseudo-Color", nullptr},     {"De-&Convolution", nullptr},
-    {"-", nullptr},                  {"&Magnify Image", nullptr},    {"&De-Magnify Image", nullptr},
-    {"-", nullptr},                  {"Rotate &90", nullptr},        {"Rotate &180", nullptr},
-    {"Flip &Vertical", nullptr},     {"Flip Hori&zontal", nullptr},  {"-", nullptr},
-    {"Luminance &Scaling", nullptr}, {"Image &Filters", nullptr},    {"Image Mas&k", nullptr},
-    {"-", nullptr},                  {"&Preferences", "Ctrl+Z"}};
-
-const MenuItem kHelpItems[] = {{"&Vorell Tandry Help", nullptr}, {"-", nullptr}, {"&About Vorell Tandry", nullptr}};
 
 // What a toolbar key does: menu (0 File, 1 Tools), item, and whether it also
 // acts with no image open.
@@ -109,6 +89,70 @@ const std::vector<ToolbarButtonInfo>& ExamineToolbarTable() {
   return table;
 }
 
+const MenuTable<frmExamine>& frmExamine::FileMenuTable() {
+  using W = frmExamine;
+  static const MenuTable<frmExamine> table = {
+      {"&Open File", "Ctrl+O", false, [](W& w) { w.OpenImageFile(); }},
+      {"&Save Image", "Ctrl+S", false, [](W& w) { w.SaveImageAs(); }},
+      {"&Close File", "Shift+Del", false, [](W& w) { w.CloseImage(); }},
+      {"-"},
+      {"&Align Images", "Ctrl+A", false, [](W& w) { w.SwitchWindow(0, 4); }, "frmAlign"},
+      {"&Combine Images", "Ctrl+C", false, [](W& w) { w.SwitchWindow(0, 5); }, "frmCombine"},
+      {"&RGB Composite", "Ctrl+R", false, [](W& w) { w.SwitchWindow(0, 6); }, "frmColor"},
+      {"-"},
+      {"&Print Image", "Ctrl+P", false, [](W& w) { w.PrintImage(); }},
+      {"-"},
+      {"E&xit", nullptr, false, [](W& w) { w.ExitProgram(); }},
+  };
+  return table;
+}
+
+const MenuTable<frmExamine>& frmExamine::ToolMenuTable() {
+  using W = frmExamine;
+  static const MenuTable<frmExamine> table = {
+      {"&Image Information", nullptr, false, [](W& w) { w.ShowImageInformation(); }},
+      {"&Histogram", nullptr, false, [](W& w) { w.ShowHistogram(); }},
+      {"&XY Profile", nullptr, false, [](W& w) { w.ShowProfile(); }},  // only while a pixel is marked
+      {"-"},
+      {"&Raster", nullptr, true, [](W& w) { w.ToggleEffect(4); }},
+      {"&Edge Detection", nullptr, true, [](W& w) { w.ToggleEffect(5); }},
+      {"&Negative Image", nullptr, true, [](W& w) { w.ToggleEffect(6); }},
+      {"&Pseudo-Color", nullptr, true, [](W& w) { w.ToggleEffect(7); }},
+      {"De-&Convolution", nullptr, true, [](W& w) { w.ToggleDeconvolution(); }},
+      {"-"},
+      {"&Magnify Image", nullptr, false, [](W& w) { w.StepMagnification(+1); }},
+      {"&De-Magnify Image", nullptr, false, [](W& w) { w.StepMagnification(-1); }},
+      {"-"},
+      {"Rotate &90", nullptr, true, [](W& w) { w.ToggleEffect(13); }},
+      {"Rotate &180", nullptr, true, [](W& w) { w.ToggleEffect(14); }},
+      {"Flip &Vertical", nullptr, true, [](W& w) { w.ToggleEffect(15); }},
+      {"Flip Hori&zontal", nullptr, true, [](W& w) { w.ToggleEffect(16); }},
+      {"-"},
+      {"Luminance &Scaling", nullptr, false, [](W& w) { w.SwitchWindow(1, 18); }, "frmScale"},
+      {"Image &Filters", nullptr, false, [](W& w) { w.SwitchWindow(1, 19); }, "frmFilter"},
+      {"Image Mas&k", nullptr, false, [](W& w) { w.SwitchWindow(1, 20); }, "frmMask"},
+      {"-"},
+      {"&Preferences", "Ctrl+Z", false, [](W& w) { w.ShowPreferences(); }},
+  };
+  return table;
+}
+
+const MenuTable<frmExamine>& frmExamine::HelpMenuTable() {
+  using W = frmExamine;
+  static const MenuTable<frmExamine> table = {
+      {"&Vorell Tandry Help", nullptr, false,
+       [](W&) { platform::Current().ShowHelp(DataFilePath("TANDRYIII.HLP"), 11); }},
+      {"-"},
+      // No window position is stored first: the box uses the values stored last.
+      {"&About Vorell Tandry", nullptr, false,
+       [](W& w) {
+         frmAbout about(&w);
+         platform::Current().RunModal(about);
+       }},
+  };
+  return table;
+}
+
 frmExamine::frmExamine(QWidget* parent) : QMainWindow(parent) {
   setObjectName("frmExamine");
   setAttribute(Qt::WA_DeleteOnClose);
@@ -121,75 +165,51 @@ frmExamine::frmExamine(QWidget* parent) : QMainWindow(parent) {
   BuildControls();
   BuildToolbar();
 
-  // 1. Placed at the stored window position.
   move(static_cast<int>(WindowLeft / 15), static_cast<int>(WindowTop / 15));
-  // 2.
   Magnification = 1;
   DeconvCancel = false;
   ResultPending = false;
   EffectActive = false;
-  // 3.
-  mnuFileSel[1]->setEnabled(false);
-  mnuFileSel[2]->setEnabled(false);
-  mnuFileSel[8]->setEnabled(false);
-  // 4. 9660 x 8565 twips.
+  // Save, Close and Print need an image.
+  EnableImageItems(false);
   setFixedSize(Px(9660), Px(8565));
-  // 5.
-  picMark->unsetCursor();
-  picMark->SetAutoSize(true);
-  picMark->SetBorder(false);
-  Picture1->SetAutoSize(false);
-  Picture1->SetBorder(false);
-  // 6.
+  ui_.picMark->unsetCursor();
+  ui_.picMark->SetAutoSize(true);
+  ui_.picMark->SetBorder(false);
+  ui_.Picture1->SetAutoSize(false);
+  ui_.Picture1->SetBorder(false);
   if (OpenImageCount > 0) {
-    picMark->setCursor(Qt::CrossCursor);
-    SuppressComboEvents = true;
-    for (int i = 0; i < OpenImageCount && i < kSlotCount; ++i)
-      Combo1->addItem(QString::fromStdString(SlotNames[i]));
-    Combo1->setCurrentIndex(CurrentSlot);
-    SuppressComboEvents = false;
+    ui_.picMark->setCursor(Qt::CrossCursor);
+    list_->Fill(CurrentSlot);
     ShownSlot = CurrentSlot;
-    Picture1->SetBackground(MenuColour());
-    picMark->SetBackground(LightGrey());
+    ui_.Picture1->SetBackground(MenuColour());
+    ui_.picMark->SetBackground(LightGrey());
     DisplayImage(CurrentSlot);
-    mnuFileSel[1]->setEnabled(true);
-    mnuFileSel[2]->setEnabled(true);
-    mnuFileSel[8]->setEnabled(true);
+    EnableImageItems(true);
   }
-  // 7. Ends the hourglass of start-up.
+  // Ends the hourglass of start-up.
   platform::SetPointer(platform::Pointer::Default);
-  SuppressComboEvents = false;
+  list_->SetSuppressComboEvents(false);
 }
 
 frmExamine::~frmExamine() = default;
 
+bool frmExamine::suppressComboEvents() const { return list_->SuppressComboEvents(); }
+
+void frmExamine::EnableImageItems(bool on) {
+  for (int i : {1, 2, 8}) ui_.mnuFileSel[i]->setEnabled(on);
+}
+
 void frmExamine::BuildMenus() {
-  auto build = [this](QMenu* menu, const MenuItem* items, int count, std::vector<QAction*>& out,
-                      void (frmExamine::*handler)(int)) {
-    for (int i = 0; i < count; ++i) {
-      QAction* a;
-      if (std::string(items[i].caption) == "-") {
-        a = menu->addSeparator();
-      } else {
-        a = menu->addAction(items[i].caption);
-        if (items[i].shortcut) a->setShortcut(QKeySequence(items[i].shortcut));
-        connect(a, &QAction::triggered, this, [this, handler, i] { (this->*handler)(i); });
-      }
-      a->setObjectName(QString("%1_%2").arg(menu->objectName()).arg(i));
-      out.push_back(a);
-    }
-  };
-  mnuFile = menuBar()->addMenu("&File");
-  mnuFile->setObjectName("mnuFileSel");
-  build(mnuFile, kFileItems, std::size(kFileItems), mnuFileSel, &frmExamine::mnuFileSel_Click);
-  mnuTool = menuBar()->addMenu("&Tools");
-  mnuTool->setObjectName("mnuToolSel");
-  build(mnuTool, kToolItems, std::size(kToolItems), mnuToolSel, &frmExamine::mnuToolSel_Click);
-  // The toggled tools carry check marks.
-  for (int i : {4, 5, 6, 7, 8, 13, 14, 15, 16}) mnuToolSel[i]->setCheckable(true);
-  mnuHelp = menuBar()->addMenu("&Help");
-  mnuHelp->setObjectName("mnuHelpSel");
-  build(mnuHelp, kHelpItems, std::size(kHelpItems), mnuHelpSel, &frmExamine::mnuHelpSel_Click);
+  ui_.mnuFile = menuBar()->addMenu("&File");
+  ui_.mnuFile->setObjectName("mnuFileSel");
+  ui_.mnuFileSel = BuildMenu(ui_.mnuFile, FileMenuTable(), this, [this](int i) { mnuFileSel_Click(i); });
+  ui_.mnuTool = menuBar()->addMenu("&Tools");
+  ui_.mnuTool->setObjectName("mnuToolSel");
+  ui_.mnuToolSel = BuildMenu(ui_.mnuTool, ToolMenuTable(), this, [this](int i) { mnuToolSel_Click(i); });
+  ui_.mnuHelp = menuBar()->addMenu("&Help");
+  ui_.mnuHelp->setObjectName("mnuHelpSel");
+  ui_.mnuHelpSel = BuildMenu(ui_.mnuHelp, HelpMenuTable(), this, [this](int i) { mnuHelpSel_Click(i); });
 }
 
 void frmExamine::BuildControls() {
@@ -225,80 +245,56 @@ void frmExamine::BuildControls() {
     return t;
   };
 
-  frImage = makeFrame(Tw(75, 375, 9420, 540));
-  frImage->setObjectName("frImage");
-  Combo1 = new QComboBox(frImage);
-  Combo1->setObjectName("Combo1");
-  Combo1->setEditable(false);
-  Combo1->setGeometry(Tw(240, 150, 2415, 315));
-  connect(Combo1, &QComboBox::activated, this, [this](int) { Combo1_Click(); });
-  lblWidth = makeLabel(frImage, "Image Width", Tw(3330, 185, 975, 255));
-  txbWidth = makeBox(frImage, Tw(4320, 165, 1220, 285));
-  lblHeight = makeLabel(frImage, "Image Height", Tw(6300, 195, 975, 255));
-  txbHeight = makeBox(frImage, Tw(7320, 165, 1220, 285));
+  ui_.frImage = makeFrame(Tw(75, 375, 9420, 540));
+  ui_.frImage->setObjectName("frImage");
+  ui_.Combo1 = new QComboBox(ui_.frImage);
+  ui_.Combo1->setObjectName("Combo1");
+  ui_.Combo1->setEditable(false);
+  ui_.Combo1->setGeometry(Tw(240, 150, 2415, 315));
+  list_ = new ImageList(ui_.Combo1, [this] { Combo1_Click(); });
+  ui_.lblWidth = makeLabel(ui_.frImage, "Image Width", Tw(3330, 185, 975, 255));
+  ui_.txbWidth = makeBox(ui_.frImage, Tw(4320, 165, 1220, 285));
+  ui_.lblHeight = makeLabel(ui_.frImage, "Image Height", Tw(6300, 195, 975, 255));
+  ui_.txbHeight = makeBox(ui_.frImage, Tw(7320, 165, 1220, 285));
 
-  frPixel = makeFrame(Tw(75, 900, 9420, 540));
-  frPixel->setObjectName("frPixel");
-  lblLum = makeLabel(frPixel, "Luminance", Tw(240, 195, 855, 255));
-  txbLum = makeBox(frPixel, Tw(1440, 165, 1220, 285));
-  lblXPos = makeLabel(frPixel, "X Position", Tw(3330, 195, 855, 255));
-  txbXPos = makeBox(frPixel, Tw(4320, 165, 1220, 285));
-  lblYPos = makeLabel(frPixel, "Y Position", Tw(6300, 195, 855, 255));
-  txbYPos = makeBox(frPixel, Tw(7320, 165, 1220, 285));
+  ui_.frPixel = makeFrame(Tw(75, 900, 9420, 540));
+  ui_.frPixel->setObjectName("frPixel");
+  ui_.lblLum = makeLabel(ui_.frPixel, "Luminance", Tw(240, 195, 855, 255));
+  ui_.txbLum = makeBox(ui_.frPixel, Tw(1440, 165, 1220, 285));
+  ui_.lblXPos = makeLabel(ui_.frPixel, "X Position", Tw(3330, 195, 855, 255));
+  ui_.txbXPos = makeBox(ui_.frPixel, Tw(4320, 165, 1220, 285));
+  ui_.lblYPos = makeLabel(ui_.frPixel, "Y Position", Tw(6300, 195, 855, 255));
+  ui_.txbYPos = makeBox(ui_.frPixel, Tw(7320, 165, 1220, 285));
 
-  Picture1 = new PictureBox(central);
-  Picture1->setObjectName("Picture1");
-  Picture1->setGeometry(Tw(75, 1500, 9165, 6090));
-  Picture1->SetBackground(DarkGrey());
-  Picture1->installEventFilter(this);
-  picMark = new PictureBox(Picture1);
-  picMark->setObjectName("picMark");
-  picMark->move(0, 0);
-  picMark->SetBackground(DarkGrey());
-  picMark->SetAutoSize(true);
-  picMark->setFocusPolicy(Qt::ClickFocus);
-  connect(picMark, &PictureBox::mousePressed, this, &frmExamine::picMark_MouseDown);
-  connect(picMark, &PictureBox::mouseMoved, this,
+  view_ = new ImageView(central, Tw(75, 1500, 9165, 6090), Tw(120, 7650, 7455, 210),
+                        Tw(9225, 1440, 210, 5295), ViewSizing{}, [this] { return MarkActive; });
+  view_->SetReadouts(ui_.txbLum, ui_.txbXPos, ui_.txbYPos);
+  ui_.Picture1 = view_->Picture1();
+  ui_.picMark = view_->picMark();
+  ui_.hsbHor = view_->hsbHor();
+  ui_.vsbVert = view_->vsbVert();
+  ui_.Picture1->installEventFilter(this);
+  connect(ui_.picMark, &PictureBox::mousePressed, this, &frmExamine::picMark_MouseDown);
+  connect(ui_.picMark, &PictureBox::mouseMoved, this,
           [this](QPoint pos, Qt::MouseButtons) { picMark_MouseMove(pos); });
-  connect(picMark, &PictureBox::keyPressed, this, &frmExamine::picMark_KeyDown);
-
-  hsbHor = new QScrollBar(Qt::Horizontal, central);
-  hsbHor->setObjectName("hsbHor");
-  hsbHor->setGeometry(Tw(120, 7650, 7455, 210));
-  hsbHor->hide();
-  vsbVert = new QScrollBar(Qt::Vertical, central);
-  vsbVert->setObjectName("vsbVert");
-  vsbVert->setGeometry(Tw(9225, 1440, 210, 5295));
-  vsbVert->hide();
-  for (QScrollBar* s : {hsbHor, vsbVert}) {
-    s->setMinimum(0);
-    s->setSingleStep(1);
-  }
-  connect(hsbHor, &QScrollBar::valueChanged, this, [this](int v) {
-    picMark->move(-v, picMark->y());
-    if (!MarkActive) ClearReadouts();
-  });
-  connect(vsbVert, &QScrollBar::valueChanged, this, [this](int v) {
-    picMark->move(picMark->x(), -v);
-    if (!MarkActive) ClearReadouts();
-  });
+  connect(ui_.picMark, &PictureBox::keyPressed, this, &frmExamine::picMark_KeyDown);
 }
 
 void frmExamine::BuildToolbar() {
-  Toolbar1 = new QToolBar(centralWidget());
-  Toolbar1->setObjectName("Toolbar1");
-  Toolbar1->setGeometry(Tw(0, 0, 9570, 420));
-  Toolbar1->setIconSize(QSize(16, 16));
-  Toolbar1->setMovable(false);
-  Toolbar1->setStyleSheet("QToolBar { spacing: 0px; padding: 0px; } "
+  ui_.Toolbar1 = new QToolBar(centralWidget());
+  ui_.Toolbar1->setObjectName("Toolbar1");
+  ui_.Toolbar1->setGeometry(Tw(0, 0, 9570, 420));
+  ui_.Toolbar1->setIconSize(QSize(16, 16));
+  ui_.Toolbar1->setMovable(false);
+  ui_.Toolbar1->setStyleSheet("QToolBar { spacing: 0px; padding: 0px; } "
                           "QToolButton { padding: 1px; margin: 0px; }");
-  ToolButtons.assign(31, nullptr);
+  ui_.ToolButtons.assign(31, nullptr);
   for (const ToolbarButtonInfo& b : ExamineToolbarTable()) {
     if (b.kind == ToolbarButtonInfo::Separator) {
-      Toolbar1->addSeparator();
+      ui_.Toolbar1->addSeparator();
       continue;
     }
-    auto* button = new QToolButton(Toolbar1);
+    auto* button = new QToolButton(ui_.Toolbar1);
     button->setAutoRaise(true);
     button->setProperty("key", QString(b.key));
     button->setObjectName(b.kind == ToolbarButtonInfo::Placeholder ? QString("placeholder")
@@ -314,13 +310,13 @@ void frmExamine::BuildToolbar() {
       QString key = b.key;
       connect(button, &QToolButton::clicked, this, [this, key] { ToolbarDispatch(key); });
     }
-    Toolbar1->addWidget(button);
-    ToolButtons[b.number] = button;
+    ui_.Toolbar1->addWidget(button);
+    ui_.ToolButtons[b.number] = button;
   }
 }
 
 QToolButton* frmExamine::ButtonByKey(const QString& key) const {
-  for (QToolButton* b : ToolButtons)
+  for (QToolButton* b : ui_.ToolButtons)
     if (b && b->property("key").toString() == key && !key.isEmpty()) return b;
   return nullptr;
 }
@@ -344,83 +340,36 @@ void frmExamine::ToolbarDispatch(const QString& key) {
 
 void frmExamine::DisplayImage(int n) {
   if (n < 0 || n >= kSlotCount) return;
-  // 1.
   ClearCheck();
   ClearMark();
   Magnification = 1;
-  // 2.
   platform::SetPointer(platform::Pointer::Hourglass);
-  // 3.
   std::string f = SlotFilePath(n);
   ReadBitmapHeader(f);
-  // 4.
   ReadWorkingPixels(f);
-  // 5.
-  txbWidth->setText(QString::number(static_cast<long long>(ImageWidth)));
-  txbHeight->setText(QString::number(static_cast<long long>(ImageHeight)));
-  // 6.
-  picMark->LoadPicture(QString::fromStdString(f));
-  // 7.
+  ui_.txbWidth->setText(QString::number(static_cast<long long>(ImageWidth)));
+  ui_.txbHeight->setText(QString::number(static_cast<long long>(ImageHeight)));
+  ui_.picMark->LoadPicture(QString::fromStdString(f));
   SizeCheck();
-  // 8.
   CurrentSlot = static_cast<Integer>(n);
   CurrentImageName = SlotNames[n];
-  // 9.
   ClearReadouts();
   platform::SetPointer(platform::Pointer::Default);
 }
 
 void frmExamine::SizeCheck() {
-  const int W = static_cast<int>(ImageWidth), H = static_cast<int>(ImageHeight);
-  // 1.
-  Picture1->resize(611, 406);
-  // 2. y counts upwards: row 0 at the bottom as in the pixel block. The
-  // scale puts whole user coordinates on pixel centres, so column x and row
-  // y (from the bottom) are the pixel drawn there, the last column and the
-  // bottom row included.
-  picMark->SetScale(-0.5, H - 0.5, W - 0.5, -0.5);
-  // 3.
-  picMark->move(0, 0);
-  vsbVert->setValue(0);
-  hsbHor->setValue(0);
-  // 4.
-  if (picMark->width() > Picture1->width()) {
-    hsbHor->setMaximum(picMark->width() - Picture1->width());
-    hsbHor->setPageStep(static_cast<int>(RoundHalfEven(Picture1->width() / 2.0)));
-    hsbHor->setGeometry(Picture1->x(), Picture1->y() + Picture1->height() + 4, Picture1->width(),
-                        hsbHor->height());
-    hsbHor->show();
-  } else {
-    hsbHor->hide();
-  }
-  // 5.
-  if (picMark->height() > Picture1->height()) {
-    vsbVert->setMaximum(picMark->height() - Picture1->height());
-    vsbVert->setPageStep(static_cast<int>(RoundHalfEven(Picture1->height() / 2.0)));
-    vsbVert->setGeometry(Picture1->x() + Picture1->width() + 4, Picture1->y(), vsbVert->width(),
-                         Picture1->height());
-    vsbVert->show();
-  } else {
-    vsbVert->hide();
-  }
-  // 6. The size still includes a border kept from the image shown before.
-  picMark->SetBorder(picMark->width() < 609 && picMark->height() < 404);
-  // 7. With picMark's size read again, border included.
-  Picture1->SetBorder(picMark->width() >= 609 && picMark->height() >= 404);
+  view_->SizeCheck(static_cast<int>(ImageWidth), static_cast<int>(ImageHeight));
 }
 
 void frmExamine::Combo1_Click() {
-  if (OpenImageCount <= 0 || SuppressComboEvents) return;
-  int i = Combo1->currentIndex();
+  if (OpenImageCount <= 0 || list_->SuppressComboEvents()) return;
+  int i = ui_.Combo1->currentIndex();
   if (i < 0 || i == ShownSlot) return;
   ShownSlot = static_cast<Integer>(i);
   DisplayImage(ShownSlot);
 }
 
-void frmExamine::SelectComboIndex(int index) {
-  Combo1->setCurrentIndex(index);
-  Combo1_Click();
-}
+void frmExamine::SelectComboIndex(int index) { list_->Select(index); }
 
 void frmExamine::ClearCheck() {
   // Every toggle off: the model, and with it the check marks of Tools items
@@ -429,11 +378,7 @@ void frmExamine::ClearCheck() {
   SetActiveEffect(ToolEffect::None);
 }
 
-void frmExamine::ClearReadouts() {
-  txbLum->clear();
-  txbXPos->clear();
-  txbYPos->clear();
-}
+void frmExamine::ClearReadouts() { view_->ClearReadouts(); }
 
 void frmExamine::ClearMark() {
   // The cross stays drawn until the picture is redrawn or replaced.
@@ -442,52 +387,23 @@ void frmExamine::ClearMark() {
 }
 
 void frmExamine::FileHandlerEnd() {
-  SuppressComboEvents = false;
+  list_->SetSuppressComboEvents(false);
   platform::SetPointer(platform::Pointer::Default);
 }
 
 void frmExamine::RestoreShownSlot() {
-  SuppressComboEvents = false;
+  list_->SetSuppressComboEvents(false);
   platform::SetPointer(platform::Pointer::Default);
   if (OpenImageCount > 0) DisplayImage(CurrentSlot);
 }
 
 void frmExamine::mnuFileSel_Click(int index) {
-  switch (index) {
-    case 0:
-      OpenImageFile();
-      return;
-    case 1:
-      SaveImageAs();
-      return;
-    case 2:
-      CloseImage();
-      return;
-    case 4:
-    case 5:
-    case 6:
-      SwitchWindow(0, index);
-      return;
-    case 8:
-      PrintImage();
-      return;
-    case 10:
-      ExitProgram();
-      return;
-    default:
-      break;
-  }
-  FileHandlerEnd();
+  // Items with a routine of their own end it themselves; the others reach
+  // the handler's common end here.
+  if (!DispatchMenu(FileMenuTable(), *this, index)) FileHandlerEnd();
 }
 
-void frmExamine::mnuHelpSel_Click(int index) {
-  if (index == 0) {
-    platform::Current().ShowHelp(DataFilePath("TANDRYIII.HLP"), 11);
-  } else if (index == 2) {
-    frmAbout about(this);
-    platform::Current().RunModal(about);
-  }
-}
+void frmExamine::mnuHelpSel_Click(int index) { DispatchMenu(HelpMenuTable(), *this, index); }
 
 void frmExamine::UnloadCleanup() {
   if (unloaded_) return;
@@ -505,8 +421,9 @@ bool frmExamine::eventFilter(QObject* watched, QEvent* event) {
   // A move over the window, the frames, or the viewport outside the picture
   // clears the read-outs unless a pixel is marked.
   if (event->type() == QEvent::MouseMove &&
-      (watched == centralWidget() || watched == frImage || watched == frPixel || watched == Picture1)) {
-    if (!MarkActive) ClearReadouts();
+      (watched == centralWidget() || watched == ui_.frImage || watched == ui_.frPixel ||
+       watched == ui_.Picture1)) {
+    view_->ClearReadoutsUnlessMarked();
   }
   return QMainWindow::eventFilter(watched, event);
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/menu_table.h"
 #include "pixels/numbers.h"
 
 class QAction;
@@ -24,6 +25,8 @@ class QToolButton;
 
 namespace vt {
 
+class ImageList;
+class ImageView;
 class PictureBox;
 
 // One toolbar button: its 1-based number, key, tooltip and kind.
@@ -41,40 +44,35 @@ class frmExamine : public QMainWindow {
   explicit frmExamine(QWidget* parent = nullptr);
   ~frmExamine() override;
 
-  // --- window variables ---
-  Single Magnification = 1;
-  Integer ShownSlot = 0;
-  bool EffectActive = false;
-  bool SuppressComboEvents = false;
-  bool MarkActive = false;
-  std::vector<uint8_t> WorkBytes;
-
-  // --- controls ---
-  QToolBar* Toolbar1;
-  std::vector<QToolButton*> ToolButtons;  // index = button number (0 unused); nullptr for separators
-  QFrame* frImage;
-  QComboBox* Combo1;
-  QLabel* lblWidth;
-  QLineEdit* txbWidth;
-  QLabel* lblHeight;
-  QLineEdit* txbHeight;
-  QFrame* frPixel;
-  QLabel* lblLum;
-  QLineEdit* txbLum;
-  QLabel* lblXPos;
-  QLineEdit* txbXPos;
-  QLabel* lblYPos;
-  QLineEdit* txbYPos;
-  PictureBox* Picture1;
-  PictureBox* picMark;
-  QScrollBar* hsbHor;
-  QScrollBar* vsbVert;
-  QMenu* mnuFile;
-  QMenu* mnuTool;
-  QMenu* mnuHelp;
-  std::vector<QAction*> mnuFileSel;  // separators included, as indexed
-  std::vector<QAction*> mnuToolSel;
-  std::vector<QAction*> mnuHelpSel;
+  // The window's controls, by their design names.
+  struct Controls {
+    QToolBar* Toolbar1 = nullptr;
+    std::vector<QToolButton*> ToolButtons;  // index = button number (0 unused); nullptr for separators
+    QFrame* frImage = nullptr;
+    QComboBox* Combo1 = nullptr;
+    QLabel* lblWidth = nullptr;
+    QLineEdit* txbWidth = nullptr;
+    QLabel* lblHeight = nullptr;
+    QLineEdit* txbHeight = nullptr;
+    QFrame* frPixel = nullptr;
+    QLabel* lblLum = nullptr;
+    QLineEdit* txbLum = nullptr;
+    QLabel* lblXPos = nullptr;
+    QLineEdit* txbXPos = nullptr;
+    QLabel* lblYPos = nullptr;
+    QLineEdit* txbYPos = nullptr;
+    PictureBox* Picture1 = nullptr;
+    PictureBox* picMark = nullptr;
+    QScrollBar* hsbHor = nullptr;
+    QScrollBar* vsbVert = nullptr;
+    QMenu* mnuFile = nullptr;
+    QMenu* mnuTool = nullptr;
+    QMenu* mnuHelp = nullptr;
+    std::vector<QAction*> mnuFileSel;  // separators included, as indexed
+    std::vector<QAction*> mnuToolSel;
+    std::vector<QAction*> mnuHelpSel;
+  };
+  const Controls& ui() const { return ui_; }
 
   // --- behaviours ---
   void DisplayImage(int n);
@@ -123,7 +121,6 @@ class frmExamine : public QMainWindow {
   bool SaveBitmapCopy(const std::string& path, const std::string& shownFile);
   bool CommitShownImage();
   void SaveTail();
-  QPointer<QWidget> Save16;
 
   // --- File > Close, Print, the window switch (examine_close.cpp) ---
   void CloseImage();
@@ -155,7 +152,6 @@ class frmExamine : public QMainWindow {
     FlipVert,
     FlipHor
   };
-  ToolEffect ActiveEffect = ToolEffect::None;
   // Makes e the active effect and mirrors it into the check marks, the
   // toolbar buttons and EffectActive (True unless e is None).
   void SetActiveEffect(ToolEffect e);
@@ -193,9 +189,6 @@ class frmExamine : public QMainWindow {
 
   // --- magnification (examine_magnify.cpp) ---
   void ReSizeImage();
-  // The mode (MagMode) of the enlargement on show: a 16-bit save re-applies
-  // the enlargement the way it was shown, even if the preference changed.
-  Integer MagModeShown = 1;
   // Makes "expand.bmp" the slot's working bitmap in one atomic replace, only
   // when it exists; false when nothing was committed (the slot's file is
   // then as it was).
@@ -224,14 +217,57 @@ class frmExamine : public QMainWindow {
   void ShowHistogram();
   void ShowPreferences();
 
+  // --- the window variables, read ---
+  Single magnification() const { return Magnification; }
+  Integer shownSlot() const { return ShownSlot; }
+  bool effectActive() const { return EffectActive; }
+  bool markActive() const { return MarkActive; }
+  bool suppressComboEvents() const;
+  ToolEffect activeEffect() const { return ActiveEffect; }
+  Integer magModeShown() const { return MagModeShown; }
+  const std::vector<uint8_t>& workBytes() const { return WorkBytes; }
+
  protected:
   void closeEvent(QCloseEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Window tests set a variable directly to reach a state quickly.
+  friend class ExamineProbe;
+
+  // The menus, one table each: index (separators counted), caption,
+  // shortcut, check mark, handler and, for a switch, its target window.
+  static const MenuTable<frmExamine>& FileMenuTable();
+  static const MenuTable<frmExamine>& ToolMenuTable();
+  static const MenuTable<frmExamine>& HelpMenuTable();
+  // Save, Close and Print: File items 1, 2 and 8.
+  void EnableImageItems(bool on);
+  // Tools items 10 and 11: one step up or down.
+  void StepMagnification(int step);
+
   void BuildMenus();
   void BuildToolbar();
   void BuildControls();
+  // The Tools items that compute an effect over a copy of the slot file.
+  template <typename Op>
+  void ComputeOverCopy(Op op);
+  void ShowMarkReadouts();
+
+  Controls ui_;
+  ImageView* view_ = nullptr;
+  ImageList* list_ = nullptr;
+
+  Single Magnification = 1;
+  Integer ShownSlot = 0;
+  bool EffectActive = false;
+  bool MarkActive = false;
+  std::vector<uint8_t> WorkBytes;
+  // The toggled effect on show (see SetActiveEffect).
+  ToolEffect ActiveEffect = ToolEffect::None;
+  // The mode (MagMode) of the enlargement on show: a 16-bit save re-applies
+  // the enlargement the way it was shown, even if the preference changed.
+  Integer MagModeShown = 1;
+  QPointer<QWidget> Save16;
   bool unloaded_ = false;
   // True while the deconvolution toggle has its dialog open.
   bool deconvBusy_ = false;

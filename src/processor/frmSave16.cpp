@@ -1,6 +1,5 @@
 #include "processor/frmSave16.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QProgressBar>
@@ -11,8 +10,6 @@
 #include "platform/platform.h"
 
 namespace vt {
-
-using namespace ModVT;
 
 frmSave16::frmSave16() : QWidget(nullptr) {
   setObjectName("frmSave16");
@@ -53,67 +50,6 @@ frmSave16::frmSave16() : QWidget(nullptr) {
 void frmSave16::closeEvent(QCloseEvent* e) {
   platform::SetPointer(platform::Pointer::Default);
   e->accept();
-}
-
-// --- the input lock ----------------------------------------------------------
-
-WindowInputLock::WindowInputLock(QWidget* window) : window_(window) {
-  if (window_) {
-    wasEnabled_ = window_->isEnabled();
-    window_->setEnabled(false);
-  }
-  qApp->installEventFilter(this);
-}
-
-WindowInputLock::~WindowInputLock() {
-  qApp->removeEventFilter(this);
-  if (window_) window_->setEnabled(wasEnabled_);
-}
-
-bool WindowInputLock::Under(QObject* o) const {
-  // The QObject parent chain: it also leads from an action to its menu,
-  // from a menu to the menu bar, and from there to the window.
-  for (; o; o = o->parent())
-    if (o == window_) return true;
-  return false;
-}
-
-bool WindowInputLock::eventFilter(QObject* watched, QEvent* event) {
-  switch (event->type()) {
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::Shortcut:
-    case QEvent::ShortcutOverride:
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-    case QEvent::Wheel:
-    case QEvent::ContextMenu:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::TabletPress:
-    case QEvent::TabletRelease:
-    case QEvent::DragEnter:
-    case QEvent::Drop:
-      if (window_ && Under(watched)) {
-        ++swallowed_;
-        event->accept();
-        return true;
-      }
-      break;
-    case QEvent::Close:
-      if (window_ && watched == window_) {
-        ++swallowed_;
-        event->ignore();
-        return true;
-      }
-      break;
-    default:
-      break;
-  }
-  return QObject::eventFilter(watched, event);
 }
 
 }  // namespace vt

@@ -159,11 +159,11 @@ inline void ExpectToggles(const frmExamine& w, int item) {
   for (const Toggle& t : Toggles()) {
     SCOPED_TRACE(t.key);
     const bool on = t.item == item;
-    EXPECT_EQ(w.mnuToolSel[t.item]->isChecked(), on);
+    EXPECT_EQ(w.ui().mnuToolSel[t.item]->isChecked(), on);
     QToolButton* b = w.ButtonByKey(t.key);
     EXPECT_EQ(b->isCheckable() ? b->isChecked() : b->isDown(), on);
   }
-  EXPECT_EQ(w.EffectActive, item != 0);
+  EXPECT_EQ(w.effectActive(), item != 0);
 }
 
 // The picture shows exactly the pixel block, and the header values and the
@@ -174,9 +174,9 @@ inline void ExpectViewMatchesBlock(const frmExamine& w) {
   EXPECT_EQ(ModVT::PixelDataSize, int64_t{ModVT::RowStride} * H);
   EXPECT_EQ(static_cast<int64_t>(ModVT::PixelBytes.size()), ModVT::PixelDataSize);
   EXPECT_EQ(ModVT::BmpFileSize, ModVT::PixelDataSize + 1078);
-  EXPECT_EQ(w.txbWidth->text(), QString::number(W));
-  EXPECT_EQ(w.txbHeight->text(), QString::number(H));
-  const QImage& img = w.picMark->picture();
+  EXPECT_EQ(w.ui().txbWidth->text(), QString::number(W));
+  EXPECT_EQ(w.ui().txbHeight->text(), QString::number(H));
+  const QImage& img = w.ui().picMark->picture();
   ASSERT_EQ(img.size(), QSize(W, H));
   ASSERT_EQ(img.format(), QImage::Format_Indexed8);
   int wrong = 0;

@@ -12,6 +12,7 @@
 #include "app/window_registry.h"
 #include "core/workfiles.h"
 #include "formats/working_bitmap.h"
+#include "gui/examine_probe.h"
 #include "gui/gui_support.h"
 #include "processor/frmExamine.h"
 
@@ -121,29 +122,29 @@ class ExamineClose : public GuiTest {
 
 TEST_F(ExamineClose, ClosingSlotZeroShowsTheLastSlot) {
   frmExamine* w = OpenThree(0);
-  w->EffectActive = true;
-  w->Magnification = 2;
-  w->txbLum->setText("7");
+  ExamineProbe::EffectActive(*w) = true;
+  ExamineProbe::Magnification(*w) = 2;
+  w->ui().txbLum->setText("7");
   ModVT::CursorX = 5;
   w->mnuFileSel_Click(2);
   EXPECT_EQ(ModVT::OpenImageCount, 2);
   EXPECT_EQ(ModVT::CurrentSlot, 1);
-  EXPECT_EQ(w->ShownSlot, 1);
-  ASSERT_EQ(w->Combo1->count(), 2);
-  EXPECT_EQ(w->Combo1->itemText(0), "second.fts");
-  EXPECT_EQ(w->Combo1->itemText(1), "third.bmp");
-  EXPECT_EQ(w->Combo1->currentIndex(), 1);
+  EXPECT_EQ(w->shownSlot(), 1);
+  ASSERT_EQ(w->ui().Combo1->count(), 2);
+  EXPECT_EQ(w->ui().Combo1->itemText(0), "second.fts");
+  EXPECT_EQ(w->ui().Combo1->itemText(1), "third.bmp");
+  EXPECT_EQ(w->ui().Combo1->currentIndex(), 1);
   // The image opened third is shown, from its file moved down to slot 1.
   EXPECT_EQ(ModVT::CurrentImageName, "third.bmp");
-  EXPECT_EQ(w->txbWidth->text(), "60");
-  EXPECT_EQ(w->picMark->picture().size(), QSize(60, 10));
+  EXPECT_EQ(w->ui().txbWidth->text(), "60");
+  EXPECT_EQ(w->ui().picMark->picture().size(), QSize(60, 10));
   EXPECT_FALSE(FileExists(SlotFilePath(2)));
   EXPECT_EQ(ModVT::SlotPixelType[0], 2);
-  EXPECT_FALSE(w->EffectActive);
-  EXPECT_EQ(w->Magnification, 1);
-  EXPECT_EQ(w->txbLum->text(), "");
+  EXPECT_FALSE(w->effectActive());
+  EXPECT_EQ(w->magnification(), 1);
+  EXPECT_EQ(w->ui().txbLum->text(), "");
   EXPECT_EQ(ModVT::CursorX, 0);
-  EXPECT_TRUE(w->mnuFileSel[8]->isEnabled());
+  EXPECT_TRUE(w->ui().mnuFileSel[8]->isEnabled());
 }
 
 TEST_F(ExamineClose, ClosingTheOnlyImageLeavesTheWindowEmpty) {
@@ -152,23 +153,23 @@ TEST_F(ExamineClose, ClosingTheOnlyImageLeavesTheWindowEmpty) {
   ModVT::OpenImageCount = 1;
   auto* w = new frmExamine;
   w->show();
-  ASSERT_TRUE(w->hsbHor->isVisible());
+  ASSERT_TRUE(w->ui().hsbHor->isVisible());
   QTest::mouseClick(w->ButtonByKey("close"), Qt::LeftButton);
   EXPECT_EQ(ModVT::OpenImageCount, 0);
   EXPECT_EQ(ModVT::CurrentSlot, -1);
-  EXPECT_EQ(w->Combo1->count(), 0);
+  EXPECT_EQ(w->ui().Combo1->count(), 0);
   EXPECT_FALSE(FileExists(SlotFilePath(0)));
   EXPECT_TRUE(ModVT::SlotData[0].Empty());
-  for (int i : {1, 2, 8}) EXPECT_FALSE(w->mnuFileSel[i]->isEnabled()) << i;
-  EXPECT_EQ(w->Picture1->background(), DarkGrey());
-  EXPECT_EQ(w->picMark->background(), DarkGrey());
-  EXPECT_TRUE(w->picMark->picture().isNull());
-  EXPECT_FALSE(w->picMark->border());
-  EXPECT_FALSE(w->Picture1->border());
-  EXPECT_FALSE(w->hsbHor->isVisible());
-  EXPECT_EQ(w->picMark->cursor().shape(), Qt::ArrowCursor);
+  for (int i : {1, 2, 8}) EXPECT_FALSE(w->ui().mnuFileSel[i]->isEnabled()) << i;
+  EXPECT_EQ(w->ui().Picture1->background(), DarkGrey());
+  EXPECT_EQ(w->ui().picMark->background(), DarkGrey());
+  EXPECT_TRUE(w->ui().picMark->picture().isNull());
+  EXPECT_FALSE(w->ui().picMark->border());
+  EXPECT_FALSE(w->ui().Picture1->border());
+  EXPECT_FALSE(w->ui().hsbHor->isVisible());
+  EXPECT_EQ(w->ui().picMark->cursor().shape(), Qt::ArrowCursor);
   // The size read-outs keep the last image's size.
-  EXPECT_EQ(w->txbWidth->text(), "700");
+  EXPECT_EQ(w->ui().txbWidth->text(), "700");
   // Nothing open: Close, Print and the commit do nothing and index nothing.
   w->mnuFileSel_Click(2);
   w->PrintImage();
@@ -182,7 +183,7 @@ TEST_F(ExamineClose, SwitchCommitsTheToggledEffectAndHandsOver) {
   frmExamine* w = OpenThree(1);
   RegisterTarget("frmAlign");
   w->move(40, 30);
-  w->EffectActive = true;
+  ExamineProbe::EffectActive(*w) = true;
   WriteBitmapFile(Work("dummy.bmp"), 50, 20, 255);  // the negative on show
   const auto effect = test::ReadBytes(Work("dummy.bmp"));
   test::WriteBytes(Work("expand.bmp"), {1});
@@ -238,8 +239,8 @@ TEST_F(ExamineClose, CommitMarksTheNameOnceAndOnlyWhenThereIsSomethingToCommit) 
     if (c.expand) WriteBitmapFile(Work("expand.bmp"), 120, 90, 100);
     ModVT::SlotNames[0] = c.name;
     ModVT::SlotPixelType[0] = 2;
-    w->EffectActive = c.effect;
-    w->Magnification = c.magnification;
+    ExamineProbe::EffectActive(*w) = c.effect;
+    ExamineProbe::Magnification(*w) = c.magnification;
     w->CommitEdits();
     EXPECT_EQ(ModVT::SlotNames[0], c.after);
     EXPECT_EQ(test::ReadBytes(SlotFilePath(0)) != original, c.fileReplaced);
@@ -332,8 +333,8 @@ TEST_F(ExaminePrint, APictureThatFitsPrintsAtScreenSizeCentred) {
   w->show();
   // The light-green cross of a marked pixel is drawn over the picture, not
   // into it: it never reaches the paper.
-  QTest::mouseClick(w->picMark, Qt::LeftButton, {}, QPoint(50, 25));
-  ASSERT_TRUE(w->MarkActive);
+  QTest::mouseClick(w->ui().picMark, Qt::LeftButton, {}, QPoint(50, 25));
+  ASSERT_TRUE(w->markActive());
   w->mnuFileSel_Click(8);
   QImage page = RenderPdf(pdf_, out_);
   ASSERT_FALSE(page.isNull());
@@ -351,7 +352,7 @@ TEST_F(ExaminePrint, APictureThatFitsPrintsAtScreenSizeCentred) {
     }
   EXPECT_EQ(coloured, 0);
   // The mark is still on show afterwards: a print leaves the view as it was.
-  EXPECT_TRUE(w->MarkActive);
+  EXPECT_TRUE(w->markActive());
   EXPECT_EQ(ui.printerDialogs, 1);
   EXPECT_TRUE(ui.messages.empty());
 }
@@ -398,16 +399,16 @@ TEST_F(ExaminePrint, CancelPrintsNothingAndReshowsTheSlot) {
   ModVT::OpenImageCount = 1;
   auto* w = new frmExamine;
   w->show();
-  w->EffectActive = true;
-  w->Magnification = 3;
-  w->mnuToolSel[6]->setChecked(true);
+  ExamineProbe::EffectActive(*w) = true;
+  ExamineProbe::Magnification(*w) = 3;
+  w->ui().mnuToolSel[6]->setChecked(true);
   ui.printerScript = nullptr;  // the user cancels
   w->mnuFileSel_Click(8);
   EXPECT_EQ(ui.printerDialogs, 1);
   EXPECT_FALSE(FileExists(pdf_));
-  EXPECT_FALSE(w->EffectActive);
-  EXPECT_EQ(w->Magnification, 1);
-  EXPECT_FALSE(w->mnuToolSel[6]->isChecked());
+  EXPECT_FALSE(w->effectActive());
+  EXPECT_EQ(w->magnification(), 1);
+  EXPECT_FALSE(w->ui().mnuToolSel[6]->isChecked());
   EXPECT_TRUE(ui.messages.empty());
   EXPECT_EQ(ui.CurrentPointer(), platform::Pointer::Default);
 }
@@ -417,7 +418,7 @@ TEST_F(ExaminePrint, APrinterThatCannotPrintIsReported) {
   ModVT::OpenImageCount = 1;
   auto* w = new frmExamine;
   w->show();
-  w->EffectActive = true;
+  ExamineProbe::EffectActive(*w) = true;
   ui.printerScript = [](QPrinter& p) {
     p.setOutputFormat(QPrinter::PdfFormat);
     p.setOutputFileName("/nonexistent-folder/x/print.pdf");
@@ -426,5 +427,5 @@ TEST_F(ExaminePrint, APrinterThatCannotPrintIsReported) {
   w->mnuFileSel_Click(8);
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.LastCaption(), "PRINT ERROR");
-  EXPECT_FALSE(w->EffectActive);
+  EXPECT_FALSE(w->effectActive());
 }

@@ -99,7 +99,7 @@ class ExamineDeconv : public ExamineToolsTest {
   }
   void Choose(Road road) {
     if (road == Road::Menu)
-      w->mnuToolSel[8]->trigger();
+      w->ui().mnuToolSel[8]->trigger();
     else
       QTest::mouseClick(w->ButtonByKey("deconv"), Qt::LeftButton);
   }
@@ -169,9 +169,9 @@ TEST_F(ExamineDeconv, MenuAndToolbarOpenTheDialogBesideTheWindow) {
       EXPECT_EQ(d.Cancelled, -1);
       // The toggle is on while the dialog is up, but nothing is on show
       // that a save or a window switch could take.
-      EXPECT_TRUE(w->mnuToolSel[8]->isChecked());
+      EXPECT_TRUE(w->ui().mnuToolSel[8]->isChecked());
       EXPECT_TRUE(w->ButtonByKey("deconv")->isDown());
-      EXPECT_FALSE(w->EffectActive);
+      EXPECT_FALSE(w->effectActive());
       QTest::mouseClick(d.cmdCancel, Qt::LeftButton);
       EXPECT_FALSE(d.isVisible());
     });
@@ -252,8 +252,8 @@ TEST_F(ExamineDeconv, ApplyRunsTheEngineAndShowsItsResultAsTheEffectFile) {
     ui.Clear();
     // Magnified and marked before: the tool shows 1:1 and drops the mark.
     w->mnuToolSel_Click(10);
-    QTest::mouseClick(w->picMark, Qt::LeftButton, {}, QPoint(3, 3));
-    ASSERT_TRUE(w->MarkActive);
+    QTest::mouseClick(w->ui().picMark, Qt::LeftButton, {}, QPoint(3, 3));
+    ASSERT_TRUE(w->markActive());
     platform::Pointer during = platform::Pointer::Default;
     int runYields = 0;
     hook = [&] {
@@ -276,8 +276,8 @@ TEST_F(ExamineDeconv, ApplyRunsTheEngineAndShowsItsResultAsTheEffectFile) {
     ASSERT_FALSE(e.reports.empty());
     EXPECT_NE(e.block, slot);
     ExpectResultShown(e.block);
-    EXPECT_EQ(w->Magnification, 1);
-    EXPECT_FALSE(w->MarkActive);
+    EXPECT_EQ(w->magnification(), 1);
+    EXPECT_FALSE(w->markActive());
     EXPECT_EQ(ModVT::DeconvRadius, c.radius);
     EXPECT_EQ(ModVT::DeconvMode, c.deepSky ? 0 : -1);
     EXPECT_EQ(ModVT::DeconvRowCount, slot.h);
@@ -561,16 +561,16 @@ TEST_F(ExamineDeconv, ACancelFromAMagnifiedViewShowsTheSlotOneToOne) {
   OpenWith(Stars());
   w->mnuToolSel_Click(10);
   w->mnuToolSel_Click(10);
-  ASSERT_EQ(w->Magnification, 3);
+  ASSERT_EQ(w->magnification(), 3);
   ui.modalScripts.push_back([](QDialog& dialog) { D(dialog).reject(); });
   w->mnuToolSel_Click(8);
-  EXPECT_EQ(w->Magnification, 1);
+  EXPECT_EQ(w->magnification(), 1);
   ExpectSlotShown();
   // The pointer maps onto the slot's pixels again: pixel (2, 1) is under
   // widget position (2, H - 2) plus the border.
-  const int b = w->picMark->borderWidth();
-  QTest::mouseClick(w->picMark, Qt::LeftButton, {}, QPoint(2 + b, slot.h - 2 + b));
-  EXPECT_EQ(w->txbXPos->text(), "3");
-  EXPECT_EQ(w->txbYPos->text(), "2");
-  EXPECT_EQ(w->txbLum->text(), QString::number(slot.at(2, 1)));
+  const int b = w->ui().picMark->borderWidth();
+  QTest::mouseClick(w->ui().picMark, Qt::LeftButton, {}, QPoint(2 + b, slot.h - 2 + b));
+  EXPECT_EQ(w->ui().txbXPos->text(), "3");
+  EXPECT_EQ(w->ui().txbYPos->text(), "2");
+  EXPECT_EQ(w->ui().txbLum->text(), QString::number(slot.at(2, 1)));
 }

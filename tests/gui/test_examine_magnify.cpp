@@ -56,7 +56,7 @@ class ExamineMagnify : public ExamineToolsTest {
  protected:
   void ExpectMagnified(int m) {
     SCOPED_TRACE(testing::Message() << "factor " << m);
-    EXPECT_EQ(w->Magnification, m);
+    EXPECT_EQ(w->magnification(), m);
     EXPECT_EQ(StateBlock(), RefMagnify(slot, m, ModVT::MagMode));
     ExpectViewMatchesBlock(*w);
     EXPECT_EQ(ReadBlockFile(Expand()), StateBlock());
@@ -82,12 +82,12 @@ TEST_F(ExamineMagnify, StepsUpToSixAndBackInBothModes) {
       ExpectMagnified(m);
     }
     // At 6 nothing more happens: not even the mark is cleared.
-    QTest::mouseClick(w->picMark, Qt::LeftButton, {}, QPoint(20, 20));
-    ASSERT_TRUE(w->MarkActive);
-    const QString lum = w->txbLum->text();
+    QTest::mouseClick(w->ui().picMark, Qt::LeftButton, {}, QPoint(20, 20));
+    ASSERT_TRUE(w->markActive());
+    const QString lum = w->ui().txbLum->text();
     w->mnuToolSel_Click(10);
-    EXPECT_TRUE(w->MarkActive);
-    EXPECT_EQ(w->txbLum->text(), lum);
+    EXPECT_TRUE(w->markActive());
+    EXPECT_EQ(w->ui().txbLum->text(), lum);
     ExpectMagnified(6);
     for (int m = 5; m >= 1; --m) {
       QTest::mouseClick(w->ButtonByKey("minus"), Qt::LeftButton);
@@ -154,29 +154,29 @@ TEST_F(ExamineMagnify, ExactlyTenMillionPixelsPass) {
   OpenWith(MakeBlock(2500, 1000, [](int x, int y) { return static_cast<uint8_t>(x ^ y); }));
   w->mnuToolSel_Click(10);
   EXPECT_TRUE(ui.messages.empty()) << ui.LastText();
-  EXPECT_EQ(w->Magnification, 2);
+  EXPECT_EQ(w->magnification(), 2);
   EXPECT_EQ(ModVT::ImageWidth, 5000);
   EXPECT_EQ(ModVT::ImageHeight, 2000);
   EXPECT_EQ(ModVT::PixelDataSize, 10000000);
-  EXPECT_EQ(w->picMark->picture().size(), QSize(5000, 2000));
-  EXPECT_EQ(w->txbWidth->text(), "5000");
+  EXPECT_EQ(w->ui().picMark->picture().size(), QSize(5000, 2000));
+  EXPECT_EQ(w->ui().txbWidth->text(), "5000");
 }
 
 TEST_F(ExamineMagnify, OneColumnMoreIsRefusedAndTheEffectOnShowStays) {
   ModVT::MagMode = 0;
   OpenWith(MakeBlock(2501, 1000, [](int x, int y) { return static_cast<uint8_t>(x + y); }));
   w->mnuToolSel_Click(6);
-  const int b = w->picMark->borderWidth();
-  QTest::mouseClick(w->picMark, Qt::LeftButton, {}, QPoint(4 + b, 5 + b));
-  ASSERT_TRUE(w->MarkActive);
+  const int b = w->ui().picMark->borderWidth();
+  QTest::mouseClick(w->ui().picMark, Qt::LeftButton, {}, QPoint(4 + b, 5 + b));
+  ASSERT_TRUE(w->markActive());
   w->mnuToolSel_Click(10);
   ExpectRefusedLimit();
-  EXPECT_EQ(w->Magnification, 1);
+  EXPECT_EQ(w->magnification(), 1);
   // Everything as before the item: the negative, its check mark, the mark.
   ExpectToggles(*w, 6);
   EXPECT_EQ(StateBlock(), RefNegative(slot));
   ExpectViewMatchesBlock(*w);
-  EXPECT_TRUE(w->MarkActive);
+  EXPECT_TRUE(w->markActive());
   EXPECT_FALSE(FileExists(Expand()));
   EXPECT_TRUE(SlotFileUnchanged());
 }
@@ -188,22 +188,22 @@ TEST_F(ExamineMagnify, ARefusedLaterStepKeepsTheEnlargementOnShowConsistent) {
   ASSERT_TRUE(ui.messages.empty());
   w->mnuToolSel_Click(10);  // 3600 x 3000 would be 10,800,000
   ExpectRefusedLimit();
-  EXPECT_EQ(w->Magnification, 2);
+  EXPECT_EQ(w->magnification(), 2);
   EXPECT_EQ(ModVT::ImageWidth, 2400);
   EXPECT_EQ(ModVT::ImageHeight, 2000);
   ExpectViewMatchesBlock(*w);
   // Marking reads the enlargement that is shown: pixel (2399, 1999), the
   // top-right corner, is slot pixel (1199, 999).
-  w->hsbHor->setValue(w->hsbHor->maximum());
-  w->vsbVert->setValue(0);
-  const QPoint corner = w->picMark->mapFromParent(QPoint(w->Picture1->width() - 1, 0));
-  QTest::mouseClick(w->picMark, Qt::LeftButton, {}, corner);
-  EXPECT_EQ(w->txbXPos->text(), "2400");
-  EXPECT_EQ(w->txbYPos->text(), "2000");
-  EXPECT_EQ(w->txbLum->text(), QString::number(slot.at(1199, 999)));
+  w->ui().hsbHor->setValue(w->ui().hsbHor->maximum());
+  w->ui().vsbVert->setValue(0);
+  const QPoint corner = w->ui().picMark->mapFromParent(QPoint(w->ui().Picture1->width() - 1, 0));
+  QTest::mouseClick(w->ui().picMark, Qt::LeftButton, {}, corner);
+  EXPECT_EQ(w->ui().txbXPos->text(), "2400");
+  EXPECT_EQ(w->ui().txbYPos->text(), "2000");
+  EXPECT_EQ(w->ui().txbLum->text(), QString::number(slot.at(1199, 999)));
   // And the step back still works.
   w->mnuToolSel_Click(11);
-  EXPECT_EQ(w->Magnification, 1);
+  EXPECT_EQ(w->magnification(), 1);
   EXPECT_EQ(StateBlock(), slot);
 }
 
@@ -218,7 +218,7 @@ TEST_F(ExamineMagnify, AnEnlargementThatCannotBeWrittenIsReportedAndTheSlotShown
   EXPECT_EQ(ui.LastText(), "The enlarged image \"expand.bmp\" could not be written. The image is "
                            "shown without magnification.");
   EXPECT_EQ(ui.LastCaption(), "DATA SAVE ERROR");
-  EXPECT_EQ(w->Magnification, 1);
+  EXPECT_EQ(w->magnification(), 1);
   EXPECT_EQ(StateBlock(), slot);
   ExpectViewMatchesBlock(*w);
   EXPECT_EQ(ui.CurrentPointer(), platform::Pointer::Default);

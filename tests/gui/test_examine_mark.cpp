@@ -20,13 +20,13 @@ class ExamineMark : public ExamineToolsTest {
  protected:
   // The widget position of pixel (x, row counted from the bottom).
   QPoint At(int x, int row) const {
-    const int b = w->picMark->borderWidth();
+    const int b = w->ui().picMark->borderWidth();
     return QPoint(x + b, static_cast<int>(ModVT::ImageHeight) - 1 - row + b);
   }
   void ExpectReadouts(const QString& lum, const QString& x, const QString& y) {
-    EXPECT_EQ(w->txbLum->text(), lum);
-    EXPECT_EQ(w->txbXPos->text(), x);
-    EXPECT_EQ(w->txbYPos->text(), y);
+    EXPECT_EQ(w->ui().txbLum->text(), lum);
+    EXPECT_EQ(w->ui().txbXPos->text(), x);
+    EXPECT_EQ(w->ui().txbYPos->text(), y);
   }
   void ExpectReadoutsOf(int x, int y) {
     ExpectReadouts(QString::number(Value(x, y)), QString::number(x + 1), QString::number(y + 1));
@@ -58,27 +58,27 @@ TEST_F(ExamineMark, MovingTheMouseShowsThePixelUnderThePointer) {
   } cases[] = {{0, 0}, {8, 0}, {0, 5}, {8, 5}, {4, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x << ", " << c.row);
-    QTest::mouseMove(w->picMark, At(c.x, c.row));
+    QTest::mouseMove(w->ui().picMark, At(c.x, c.row));
     ExpectReadoutsOf(c.x, c.row);
   }
 }
 
 TEST_F(ExamineMark, AClickMarksAndFreezesTheReadoutsAndKeysMoveTheMark) {
   OpenWith(MakeBlock(9, 6, Value));
-  QTest::mouseClick(w->picMark, Qt::LeftButton, {}, At(3, 2));
-  EXPECT_TRUE(w->MarkActive);
+  QTest::mouseClick(w->ui().picMark, Qt::LeftButton, {}, At(3, 2));
+  EXPECT_TRUE(w->markActive());
   ExpectReadoutsOf(3, 2);
   // The cross: a horizontal and a vertical light-green line about the pixel.
-  std::vector<QLineF> cross = Lines(w->picMark, kGreen);
+  std::vector<QLineF> cross = Lines(w->ui().picMark, kGreen);
   ASSERT_EQ(cross.size(), 2u);
   EXPECT_EQ(cross[0], QLineF(0, 2.5, 7, 2.5));
   EXPECT_EQ(cross[1], QLineF(3, 5.5, 3, -1.5));
   // Moves no longer change the read-outs.
-  QTest::mouseMove(w->picMark, At(7, 4));
+  QTest::mouseMove(w->ui().picMark, At(7, 4));
   ExpectReadoutsOf(3, 2);
   // Each click adds a cross.
-  QTest::mouseClick(w->picMark, Qt::LeftButton, {}, At(5, 1));
-  EXPECT_EQ(Lines(w->picMark, kGreen).size(), 4u);
+  QTest::mouseClick(w->ui().picMark, Qt::LeftButton, {}, At(5, 1));
+  EXPECT_EQ(Lines(w->ui().picMark, kGreen).size(), 4u);
   ExpectReadoutsOf(5, 1);
 
   struct Step {
@@ -90,39 +90,39 @@ TEST_F(ExamineMark, AClickMarksAndFreezesTheReadoutsAndKeysMoveTheMark) {
                {Qt::Key_A, 1, 0, 5}};
   for (const Step& s : steps) {
     SCOPED_TRACE(testing::Message() << "key " << s.key << " x" << s.presses);
-    for (int i = 0; i < s.presses; ++i) QTest::keyClick(w->picMark, s.key);
+    for (int i = 0; i < s.presses; ++i) QTest::keyClick(w->ui().picMark, s.key);
     ExpectReadoutsOf(s.x, s.y);
-    EXPECT_EQ(Lines(w->picMark, kGreen).size(), 2u);  // exactly one cross after a key
+    EXPECT_EQ(Lines(w->ui().picMark, kGreen).size(), 2u);  // exactly one cross after a key
   }
 
   // A right click removes the mark, its drawings and the read-outs.
-  QTest::mouseClick(w->picMark, Qt::RightButton, {}, At(1, 1));
-  EXPECT_FALSE(w->MarkActive);
-  EXPECT_TRUE(w->picMark->overlay().empty());
+  QTest::mouseClick(w->ui().picMark, Qt::RightButton, {}, At(1, 1));
+  EXPECT_FALSE(w->markActive());
+  EXPECT_TRUE(w->ui().picMark->overlay().empty());
   ExpectReadouts("", "", "");
-  QTest::keyClick(w->picMark, Qt::Key_Up);  // nothing marked: keys do nothing
+  QTest::keyClick(w->ui().picMark, Qt::Key_Up);  // nothing marked: keys do nothing
   ExpectReadouts("", "", "");
-  QTest::mouseMove(w->picMark, At(2, 3));
+  QTest::mouseMove(w->ui().picMark, At(2, 3));
   ExpectReadoutsOf(2, 3);
 }
 
 TEST_F(ExamineMark, AClickOnTheBorderMarksTheNearestEdgePixel) {
   OpenWith(MakeBlock(9, 6, Value));
-  ASSERT_EQ(w->picMark->borderWidth(), 1);
+  ASSERT_EQ(w->ui().picMark->borderWidth(), 1);
   // The left border lies left of column 0, the top border above the top row.
   // (QTest takes the point (0, 0) for the widget's centre.)
-  QTest::mouseClick(w->picMark, Qt::LeftButton, {}, QPoint(0, 3));
+  QTest::mouseClick(w->ui().picMark, Qt::LeftButton, {}, QPoint(0, 3));
   ExpectReadoutsOf(0, 3);
-  QTest::mouseClick(w->picMark, Qt::LeftButton, {}, QPoint(4, 0));
+  QTest::mouseClick(w->ui().picMark, Qt::LeftButton, {}, QPoint(4, 0));
   ExpectReadoutsOf(3, 5);
   // Its bottom-right corner lies right of the last column and below row 0.
-  QTest::mouseClick(w->picMark, Qt::LeftButton, {}, QPoint(10, 7));
+  QTest::mouseClick(w->ui().picMark, Qt::LeftButton, {}, QPoint(10, 7));
   ExpectReadoutsOf(8, 0);
 }
 
 TEST_F(ExamineMark, AMarkAtColumnZeroPlotsFromTheMiddle) {
   OpenWith(MakeBlock(200, 120, Value));
-  QTest::mouseClick(w->picMark, Qt::LeftButton, {}, At(0, 60));
+  QTest::mouseClick(w->ui().picMark, Qt::LeftButton, {}, At(0, 60));
   ASSERT_EQ(ModVT::ProfileX.size(), 52u);
   for (int i = 0; i <= 50; ++i) EXPECT_EQ(ModVT::ProfileX[i], Value(i, 60)) << i;
   EXPECT_EQ(ModVT::ProfileX[51], 0);
@@ -147,7 +147,7 @@ TEST_F(ExamineMark, AMarkAtColumnZeroPlotsFromTheMiddle) {
 
 TEST_F(ExamineMark, ANarrowImageHasRedLinesOnBothSides) {
   OpenWith(MakeBlock(30, 150, Value));
-  QTest::mouseClick(w->picMark, Qt::LeftButton, {}, At(15, 149));  // the top row
+  QTest::mouseClick(w->ui().picMark, Qt::LeftButton, {}, At(15, 149));  // the top row
   ASSERT_EQ(ModVT::ProfileX.size(), 31u);
   ASSERT_EQ(ModVT::ProfileY.size(), 52u);
   EXPECT_EQ(ModVT::ProfileY[0], Value(15, 149));

@@ -6,6 +6,7 @@
 #include "app/picture_box.h"
 #include "core/workfiles.h"
 #include "formats/working_bitmap.h"
+#include "gui/examine_probe.h"
 #include "gui/gui_support.h"
 #include "processor/frmExamine.h"
 
@@ -121,21 +122,21 @@ TEST_F(ExamineOpen, ABitmapBecomesSlotZeroAndIsShown) {
   EXPECT_EQ(ModVT::CurrentSlot, 0);
   EXPECT_EQ(ModVT::SlotNames[0], "IMAGE.BMP");
   EXPECT_EQ(ModVT::SlotPixelType[0], 1);
-  EXPECT_EQ(w->Combo1->count(), 1);
-  EXPECT_EQ(w->Combo1->itemText(0), "IMAGE.BMP");
-  EXPECT_EQ(w->txbWidth->text(), "7");
-  EXPECT_EQ(w->txbHeight->text(), "5");
-  EXPECT_TRUE(w->mnuFileSel[1]->isEnabled());
-  EXPECT_TRUE(w->mnuFileSel[2]->isEnabled());
-  EXPECT_TRUE(w->mnuFileSel[8]->isEnabled());
-  EXPECT_EQ(w->Picture1->background(), MenuColour());
-  EXPECT_EQ(w->picMark->background(), LightGrey());
-  EXPECT_EQ(w->picMark->cursor().shape(), Qt::CrossCursor);
-  EXPECT_EQ(w->picMark->picture().size(), QSize(7, 5));
+  EXPECT_EQ(w->ui().Combo1->count(), 1);
+  EXPECT_EQ(w->ui().Combo1->itemText(0), "IMAGE.BMP");
+  EXPECT_EQ(w->ui().txbWidth->text(), "7");
+  EXPECT_EQ(w->ui().txbHeight->text(), "5");
+  EXPECT_TRUE(w->ui().mnuFileSel[1]->isEnabled());
+  EXPECT_TRUE(w->ui().mnuFileSel[2]->isEnabled());
+  EXPECT_TRUE(w->ui().mnuFileSel[8]->isEnabled());
+  EXPECT_EQ(w->ui().Picture1->background(), MenuColour());
+  EXPECT_EQ(w->ui().picMark->background(), LightGrey());
+  EXPECT_EQ(w->ui().picMark->cursor().shape(), Qt::CrossCursor);
+  EXPECT_EQ(w->ui().picMark->picture().size(), QSize(7, 5));
   EXPECT_EQ(ModVT::DefaultDir, files->path());
   EXPECT_TRUE(FileExists(SlotFilePath(0)));
   // The bottom-left pixel of the view is the first byte of the block.
-  EXPECT_EQ(qGray(w->picMark->picture().pixel(0, 4)), 10);
+  EXPECT_EQ(qGray(w->ui().picMark->picture().pixel(0, 4)), 10);
 }
 
 TEST_F(ExamineOpen, AFitsFileIsReadIntoItsSlot) {
@@ -147,8 +148,8 @@ TEST_F(ExamineOpen, AFitsFileIsReadIntoItsSlot) {
   EXPECT_EQ(ModVT::SlotData[0].width, 12);
   EXPECT_EQ(ModVT::SlotData[0](3, 2), 1000 + 3 + 20);
   EXPECT_FALSE(ModVT::SlotHeaders[0].empty());
-  EXPECT_EQ(w->txbWidth->text(), "12");
-  EXPECT_EQ(w->picMark->picture().size(), QSize(12, 4));
+  EXPECT_EQ(w->ui().txbWidth->text(), "12");
+  EXPECT_EQ(w->ui().picMark->picture().size(), QSize(12, 4));
 }
 
 TEST_F(ExamineOpen, ExtensionsAreToldByTheirLastThreeLettersWithCase) {
@@ -180,15 +181,15 @@ TEST_F(ExamineOpen, ExtensionsAreToldByTheirLastThreeLettersWithCase) {
 TEST_F(ExamineOpen, ARefusedFileLeavesTheListAsItWas) {
   Open(Put("a.bmp", Bitmap8(5, 5, 0)));
   ASSERT_EQ(ModVT::OpenImageCount, 1);
-  w->EffectActive = true;  // a toggled effect on show is dropped by the recovery step
+  ExamineProbe::EffectActive(*w) = true;  // a toggled effect on show is dropped by the recovery step
   Open(Put("broken.fts", Fits16(4, 4, 0, /*valid=*/false)));
   EXPECT_EQ(ui.LastCaption(), "MISSING END CARD");
   EXPECT_EQ(ModVT::OpenImageCount, 1);
-  EXPECT_EQ(w->Combo1->count(), 1);
+  EXPECT_EQ(w->ui().Combo1->count(), 1);
   EXPECT_EQ(ModVT::SlotNames[1], "");
   EXPECT_EQ(ModVT::CurrentSlot, 0);
-  EXPECT_FALSE(w->EffectActive);
-  EXPECT_EQ(w->txbWidth->text(), "5");
+  EXPECT_FALSE(w->effectActive());
+  EXPECT_EQ(w->ui().txbWidth->text(), "5");
 
   ui.Clear();
   std::vector<uint8_t> notBmp(200, 'x');
@@ -204,9 +205,9 @@ TEST_F(ExamineOpen, TenFilesAtMost) {
   EXPECT_EQ(ModVT::OpenImageCount, 10);
   EXPECT_EQ(ModVT::CurrentSlot, 9);
   EXPECT_EQ(ModVT::SlotNames[9], "img9.bmp");
-  EXPECT_EQ(w->Combo1->count(), 10);
-  EXPECT_EQ(w->Combo1->currentIndex(), 9);
-  EXPECT_EQ(w->txbWidth->text(), "12");
+  EXPECT_EQ(w->ui().Combo1->count(), 10);
+  EXPECT_EQ(w->ui().Combo1->currentIndex(), 9);
+  EXPECT_EQ(w->ui().txbWidth->text(), "12");
   size_t dialogs = ui.openRequests.size();
   Open(Put("eleventh.bmp", Bitmap8(3, 3, 0)));
   EXPECT_EQ(ui.openRequests.size(), dialogs);  // no dialog

@@ -177,15 +177,15 @@ class ExamineSave : public GuiTest {
         f->cmdApply->click();
       });
     w->mnuToolSel_Click(item);
-    EXPECT_TRUE(w->EffectActive);
-    EXPECT_TRUE(w->mnuToolSel[item]->isChecked());
+    EXPECT_TRUE(w->effectActive());
+    EXPECT_TRUE(w->ui().mnuToolSel[item]->isChecked());
     return ReadBlockFile(WorkFilePath("dummy.bmp"));
   }
 
   // The view enlarged to factor m through the Tools menu.
   PixelBlock PutMagnified(int m) {
-    while (w->Magnification < m) w->mnuToolSel_Click(10);
-    EXPECT_EQ(w->Magnification, m);
+    while (w->magnification() < m) w->mnuToolSel_Click(10);
+    EXPECT_EQ(w->magnification(), m);
     return ReadBlockFile(WorkFilePath("expand.bmp"));
   }
 
@@ -221,7 +221,7 @@ class ExamineSave : public GuiTest {
     SlotState s;
     const int n = M::CurrentSlot;
     s.name = M::SlotNames[n];
-    s.combo = w->Combo1->itemText(n).toStdString();
+    s.combo = w->ui().Combo1->itemText(n).toStdString();
     s.sizeText = M::SlotFileSizes[n];
     s.type = M::SlotPixelType[n];
     s.data = M::SlotData[n].values;
@@ -229,9 +229,9 @@ class ExamineSave : public GuiTest {
     s.slotFile = ReadBytes(SlotFilePath(n));
     s.dummyFile = ReadBytes(WorkFilePath("dummy.bmp"));
     s.expandFile = ReadBytes(WorkFilePath("expand.bmp"));
-    s.effect = w->EffectActive;
-    s.magnification = w->Magnification;
-    for (QAction* a : w->mnuToolSel) s.checks.push_back(a->isChecked());
+    s.effect = w->effectActive();
+    s.magnification = w->magnification();
+    for (QAction* a : w->ui().mnuToolSel) s.checks.push_back(a->isChecked());
     return s;
   }
   void ExpectUnchanged(const SlotState& s) const {
@@ -276,7 +276,7 @@ TEST_F(ExamineSave, TheDialogAsksForAFileAndCancelKeepsTheEffectOnShow) {
   EXPECT_TRUE(ui.messages.empty());
   EXPECT_EQ(M::SaveDir, "/somewhere");
   ExpectUnchanged(before);
-  EXPECT_TRUE(w->mnuToolSel[kNegative]->isChecked());
+  EXPECT_TRUE(w->ui().mnuToolSel[kNegative]->isChecked());
 
   // The same with an enlargement on show.
   w->ClearCheck();
@@ -284,7 +284,7 @@ TEST_F(ExamineSave, TheDialogAsksForAFileAndCancelKeepsTheEffectOnShow) {
   const SlotState magnified = Snapshot();
   Save();
   ExpectUnchanged(magnified);
-  EXPECT_EQ(w->Magnification, 3);
+  EXPECT_EQ(w->magnification(), 3);
   EXPECT_TRUE(ui.messages.empty());
 }
 
@@ -307,7 +307,7 @@ TEST_F(ExamineSave, ARefusedExtensionChangesNothingButTheSaveFolder) {
   PutSource(2, "~m31.fts");
   for (const char* title : {"picture.Fts", "picture.jpg", "picture", "picture.bm", "x.bmpx"}) {
     SCOPED_TRACE(title);
-    if (!w->EffectActive) PutEffect(kNegative);  // the first time; a refusal keeps it on
+    if (!w->effectActive()) PutEffect(kNegative);  // the first time; a refusal keeps it on
     const SlotState before = Snapshot();
     ui.Clear();
     const std::string folder = out->File("elsewhere");
@@ -399,7 +399,7 @@ TEST_F(ExamineSave, AFailedWriteKeepsTheSlotAsItWas) {
 
 TEST_F(ExamineSave, AfterASaveTheSlotHasTheTenCardsWrittenAndNoMark) {
   PutSource(1, "~proc.bmp");
-  w->Combo1->setItemText(0, "~proc.bmp");
+  w->ui().Combo1->setItemText(0, "~proc.bmp");
   const PixelBlock effect = PutEffect(kNegative);
   const std::string path = out->File("done.fts");
   Choose(path);
@@ -407,10 +407,10 @@ TEST_F(ExamineSave, AfterASaveTheSlotHasTheTenCardsWrittenAndNoMark) {
   Save();
   ASSERT_TRUE(ui.messages.empty()) << ui.LastText();
   EXPECT_EQ(M::SlotNames[0], "done.fts");
-  EXPECT_EQ(w->Combo1->itemText(0).toStdString(), "done.fts");
-  EXPECT_EQ(w->Combo1->count(), 1);
-  EXPECT_EQ(w->Combo1->currentIndex(), 0);
-  EXPECT_EQ(w->ShownSlot, 0);
+  EXPECT_EQ(w->ui().Combo1->itemText(0).toStdString(), "done.fts");
+  EXPECT_EQ(w->ui().Combo1->count(), 1);
+  EXPECT_EQ(w->ui().Combo1->currentIndex(), 0);
+  EXPECT_EQ(w->shownSlot(), 0);
   EXPECT_EQ(M::CurrentImageName, "done.fts");
   EXPECT_EQ(M::CurrentFileTitle, "done.fts");
   ASSERT_EQ(M::SlotHeaders[0].size(), 10u);
@@ -433,11 +433,11 @@ TEST_F(ExamineSave, AfterASaveTheSlotHasTheTenCardsWrittenAndNoMark) {
   // The effect has become the slot's image; nothing is checked any more.
   EXPECT_FALSE(FileExists(WorkFilePath("dummy.bmp")));
   EXPECT_EQ(ReadBlockFile(SlotFilePath(0)).bytes, effect.bytes);
-  EXPECT_FALSE(w->EffectActive);
-  EXPECT_FALSE(w->mnuToolSel[kNegative]->isChecked());
-  EXPECT_EQ(w->Magnification, 1);
+  EXPECT_FALSE(w->effectActive());
+  EXPECT_FALSE(w->ui().mnuToolSel[kNegative]->isChecked());
+  EXPECT_EQ(w->magnification(), 1);
   EXPECT_EQ(ui.CurrentPointer(), platform::Pointer::Default);
-  EXPECT_EQ(w->txbWidth->text(), "7");
+  EXPECT_EQ(w->ui().txbWidth->text(), "7");
   FitsExpectations fits(*out);
   fits.Add(path, 8, picture, "done");
   fits.Check();
@@ -614,8 +614,8 @@ TEST_F(ExamineSave, EveryOperationIsSavedAsShownAndAsFullDepthData) {
         ASSERT_TRUE(ui.messages.empty()) << ui.LastText();
         ASSERT_TRUE(fs::exists(path));
         EXPECT_EQ(M::SlotNames[0], fs::path(path).filename().string());
-        EXPECT_FALSE(w->EffectActive);
-        EXPECT_EQ(w->Magnification, 1);
+        EXPECT_FALSE(w->effectActive());
+        EXPECT_EQ(w->magnification(), 1);
         if (bits == 16) {
           // The normalisation, operation and packing worked out here.
           SingleArray2D expectData = ReferenceNormalize(data, s.type);
@@ -721,7 +721,7 @@ TEST_F(ExamineSave, SixteenBitsAreOfferedOnlyWhenTheDataMakeThePicture) {
     SCOPED_TRACE(c.label);
     PutSource(2, "m31.fts");
     c.setUp();
-    w->Combo1->setItemText(0, QString::fromStdString(M::SlotNames[0]));
+    w->ui().Combo1->setItemText(0, QString::fromStdString(M::SlotNames[0]));
     ui.Clear();
     const std::string path = out->File("offer" + std::to_string(fitsCount++) + ".fts");
     Choose(path);
@@ -985,7 +985,7 @@ TEST_F(ExamineSave, OneSlotOfSeveralIsSavedAndAfterACloseTheOneOnShow) {
     PutFitsSlot(n, MakeData(5 + n, 4, [n](int x, int y) { return static_cast<Single>(1000 * (n + 1) + 37 * x + 5 * y); }),
                 2, names[n]);
   Window();
-  ASSERT_EQ(w->Combo1->count(), 3);
+  ASSERT_EQ(w->ui().Combo1->count(), 3);
   w->SelectComboIndex(1);
   ASSERT_EQ(M::CurrentSlot, 1);
   const std::vector<uint8_t> file0 = ReadBytes(SlotFilePath(0)), file2 = ReadBytes(SlotFilePath(2));
@@ -1002,8 +1002,8 @@ TEST_F(ExamineSave, OneSlotOfSeveralIsSavedAndAfterACloseTheOneOnShow) {
   EXPECT_EQ(M::SlotData[2].values, data2.values);
   EXPECT_EQ((std::vector<std::string>{M::SlotNames[0], M::SlotNames[1], M::SlotNames[2]}),
             (std::vector<std::string>{"a.fts", "turned.fts", "c.fts"}));
-  for (int n = 0; n < 3; ++n) EXPECT_EQ(w->Combo1->itemText(n).toStdString(), M::SlotNames[n]);
-  EXPECT_EQ(w->Combo1->currentIndex(), 1);
+  for (int n = 0; n < 3; ++n) EXPECT_EQ(w->ui().Combo1->itemText(n).toStdString(), M::SlotNames[n]);
+  EXPECT_EQ(w->ui().Combo1->currentIndex(), 1);
   EXPECT_EQ(M::CurrentSlot, 1);
   EXPECT_EQ(M::SlotData[1].width, 4);
   EXPECT_EQ(M::SlotData[1].height, 6);

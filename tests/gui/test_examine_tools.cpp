@@ -35,7 +35,7 @@ class ExamineTools : public ExamineToolsTest {
       if (t.item == item) key = t.key;
     switch (road) {
       case Road::Handler: w->mnuToolSel_Click(item); break;
-      case Road::Menu: w->mnuToolSel[item]->trigger(); break;
+      case Road::Menu: w->ui().mnuToolSel[item]->trigger(); break;
       case Road::Toolbar: QTest::mouseClick(w->ButtonByKey(key), Qt::LeftButton); break;
     }
   }
@@ -45,7 +45,7 @@ class ExamineTools : public ExamineToolsTest {
     ExpectToggles(*w, item);
     ExpectViewMatchesBlock(*w);
     EXPECT_EQ(StateBlock(), RefEffect(item, slot));
-    EXPECT_EQ(w->Magnification, 1);
+    EXPECT_EQ(w->magnification(), 1);
     EXPECT_EQ(ui.CurrentPointer(), platform::Pointer::Default);
     EXPECT_TRUE(SlotFileUnchanged());
     if (item == 0) {
@@ -107,8 +107,8 @@ TEST_F(ExamineTools, NegativeAfterAQuarterTurnShowsTheSlotsOrientationAndSize) {
   RefBlock b = MakeBlock(5, 3, [](int x, int y) { return static_cast<uint8_t>(10 * y + x); });
   OpenWith(b);
   w->mnuToolSel_Click(13);
-  EXPECT_EQ(w->txbWidth->text(), "3");
-  EXPECT_EQ(w->txbHeight->text(), "5");
+  EXPECT_EQ(w->ui().txbWidth->text(), "3");
+  EXPECT_EQ(w->ui().txbHeight->text(), "5");
   EXPECT_EQ(ModVT::RowStride, 4);
   EXPECT_EQ(ModVT::PixelDataSize, 20);
   EXPECT_EQ(ModVT::BmpFileSize, 1098);
@@ -119,13 +119,13 @@ TEST_F(ExamineTools, NegativeAfterAQuarterTurnShowsTheSlotsOrientationAndSize) {
   ExpectShowing(13);
 
   w->mnuToolSel_Click(6);
-  EXPECT_EQ(w->txbWidth->text(), "5");
-  EXPECT_EQ(w->txbHeight->text(), "3");
+  EXPECT_EQ(w->ui().txbWidth->text(), "5");
+  EXPECT_EQ(w->ui().txbHeight->text(), "3");
   ExpectShowing(6);
 
   w->mnuToolSel_Click(13);
   w->mnuToolSel_Click(13);  // off again: the slot's size, block and read-outs
-  EXPECT_EQ(w->txbWidth->text(), "5");
+  EXPECT_EQ(w->ui().txbWidth->text(), "5");
   ExpectShowing(0);
 }
 
@@ -172,12 +172,12 @@ TEST_F(ExamineTools, CheckMarksAndToolbarButtonsMoveInStep) {
   QTest::mouseClick(w->ButtonByKey("hor"), Qt::LeftButton);
   ExpectToggles(*w, 0);
   // The menu item and the button of one toggle are the same switch.
-  w->mnuToolSel[6]->trigger();
+  w->ui().mnuToolSel[6]->trigger();
   ExpectToggles(*w, 6);
   QTest::mouseClick(w->ButtonByKey("negative"), Qt::LeftButton);
   ExpectToggles(*w, 0);
   // Showing a slot drops the effect.
-  w->mnuToolSel[15]->trigger();
+  w->ui().mnuToolSel[15]->trigger();
   w->DisplayImage(0);
   ExpectToggles(*w, 0);
 }
@@ -193,23 +193,23 @@ TEST_F(ExamineTools, TheMarkSurvivesMovementsAndIsClearedByTheOtherTools) {
     SCOPED_TRACE(c.item);
     w->DisplayImage(0);
     // Pixel (2, 1): widget position (2 + border, H - 1 - 1 + border).
-    const int b = w->picMark->borderWidth();
-    QTest::mouseClick(w->picMark, Qt::LeftButton, {}, QPoint(2 + b, 3 + b));
-    ASSERT_TRUE(w->MarkActive);
+    const int b = w->ui().picMark->borderWidth();
+    QTest::mouseClick(w->ui().picMark, Qt::LeftButton, {}, QPoint(2 + b, 3 + b));
+    ASSERT_TRUE(w->markActive());
     const QString lum = QString::number(slot.at(2, 1));
-    ASSERT_EQ(w->txbLum->text(), lum);
+    ASSERT_EQ(w->ui().txbLum->text(), lum);
     w->mnuToolSel_Click(c.item);
-    EXPECT_EQ(w->MarkActive, c.keeps);
+    EXPECT_EQ(w->markActive(), c.keeps);
     if (c.keeps) {
       EXPECT_EQ(ModVT::CursorX, 2);
       EXPECT_EQ(ModVT::CursorY, 1);
-      EXPECT_EQ(w->txbLum->text(), lum);
-      EXPECT_EQ(w->txbXPos->text(), "3");
-      EXPECT_EQ(w->txbYPos->text(), "2");
+      EXPECT_EQ(w->ui().txbLum->text(), lum);
+      EXPECT_EQ(w->ui().txbXPos->text(), "3");
+      EXPECT_EQ(w->ui().txbYPos->text(), "2");
     } else {
-      EXPECT_EQ(w->txbLum->text(), "");
-      EXPECT_EQ(w->txbXPos->text(), "");
-      EXPECT_EQ(w->txbYPos->text(), "");
+      EXPECT_EQ(w->ui().txbLum->text(), "");
+      EXPECT_EQ(w->ui().txbXPos->text(), "");
+      EXPECT_EQ(w->ui().txbYPos->text(), "");
     }
   }
 }
@@ -220,19 +220,19 @@ TEST_F(ExamineTools, WithoutImagesOnlyPreferencesRunsAndStoresThePosition) {
   w->move(100, 50);
   for (int i = 0; i <= 21; ++i) {
     SCOPED_TRACE(i);
-    if (w->mnuToolSel[i]->isSeparator())
+    if (w->ui().mnuToolSel[i]->isSeparator())
       w->mnuToolSel_Click(i);
     else
-      w->mnuToolSel[i]->trigger();
+      w->ui().mnuToolSel[i]->trigger();
     EXPECT_EQ(ModVT::WindowLeft, 0);
     EXPECT_EQ(ModVT::WindowTop, 0);
     ExpectToggles(*w, 0);
-    EXPECT_EQ(w->Magnification, 1);
+    EXPECT_EQ(w->magnification(), 1);
   }
   EXPECT_TRUE(ui.messages.empty());
   EXPECT_FALSE(FileExists(Dummy()));
   EXPECT_FALSE(FileExists(Expand()));
-  w->mnuToolSel[22]->trigger();
+  w->ui().mnuToolSel[22]->trigger();
   EXPECT_EQ(ModVT::WindowLeft, 1500);
   EXPECT_EQ(ModVT::WindowTop, 750);
 }
@@ -250,7 +250,7 @@ TEST_F(ExamineTools, TheProfileItemStoresThePositionAndNeedsAMark) {
   EXPECT_EQ(modals, 0);
   EXPECT_EQ(ModVT::WindowLeft, 600);
   EXPECT_EQ(ModVT::WindowTop, 450);
-  QTest::mouseClick(w->picMark, Qt::LeftButton, {}, QPoint(3, 3));
+  QTest::mouseClick(w->ui().picMark, Qt::LeftButton, {}, QPoint(3, 3));
   w->mnuToolSel_Click(2);
   EXPECT_EQ(modals, 1);
 }
@@ -259,14 +259,14 @@ TEST_F(ExamineTools, AToggleWhileMagnifiedShowsTheEffectOneToOne) {
   OpenWith(Sample());
   w->mnuToolSel_Click(10);
   w->mnuToolSel_Click(10);
-  ASSERT_EQ(w->Magnification, 3);
+  ASSERT_EQ(w->magnification(), 3);
   ASSERT_EQ(ModVT::ImageWidth, 21);
   w->mnuToolSel_Click(6);
   ExpectShowing(6);
   // Magnifying drops the effect: the enlargement starts from the slot file.
   w->mnuToolSel_Click(10);
   ExpectToggles(*w, 0);
-  EXPECT_EQ(w->Magnification, 2);
+  EXPECT_EQ(w->magnification(), 2);
   EXPECT_EQ(ModVT::ImageWidth, 14);
   EXPECT_EQ(ModVT::PixelBytes[0], slot.at(0, 0));
   ExpectViewMatchesBlock(*w);
@@ -308,7 +308,7 @@ TEST_F(ExamineTools, PseudoColourSchemesChooseTheirPaletteAndStrayOnesTheFirst) 
     EXPECT_EQ(d[28], t[28]);  // the template's bit count stays
     // The picture shows the palette's colours.
     const int v = slot.at(0, 0);
-    const QRgb shown = w->picMark->picture().pixel(0, slot.h - 1);
+    const QRgb shown = w->ui().picMark->picture().pixel(0, slot.h - 1);
     EXPECT_EQ(shown, qRgb(t[54 + 4 * v + 2], t[54 + 4 * v + 1], t[54 + 4 * v]));
     w->mnuToolSel_Click(7);
     ExpectShowing(0);
@@ -356,13 +356,13 @@ TEST_F(ExamineToolFailures, AMissingPaletteTemplateIsReported) {
 
 TEST_F(ExamineToolFailures, AMissingGreyTemplateRefusesTheQuarterTurnAndKeepsTheMark) {
   OpenWith(Sample());
-  QTest::mouseClick(w->picMark, Qt::LeftButton, {}, QPoint(2, 2));
+  QTest::mouseClick(w->ui().picMark, Qt::LeftButton, {}, QPoint(2, 2));
   DataFolderWith({});
   w->mnuToolSel_Click(13);
   ExpectRefused("The bitmap template \"gr_8.bm_\" beside the program is missing or damaged. "
                 "The effect is not shown.",
                 "FILE OPEN ERROR");
-  EXPECT_TRUE(w->MarkActive);
+  EXPECT_TRUE(w->markActive());
 }
 
 TEST_F(ExamineToolFailures, AnEffectFileThatCannotBeWrittenIsReported) {

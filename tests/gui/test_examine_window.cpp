@@ -11,11 +11,12 @@
 
 #include "app/picture_box.h"
 #include "app/settings_store.h"
-#include "app/startup_qt.h"
+#include "program/startup_qt.h"
 #include "core/workfiles.h"
 #include "dialogs/frmAbout.h"
 #include "dialogs/frmVTSplash.h"
 #include "formats/working_bitmap.h"
+#include "gui/examine_probe.h"
 #include "gui/gui_support.h"
 #include "processor/frmExamine.h"
 
@@ -72,7 +73,7 @@ TEST_F(ExamineWindow, StartShowsTheSplashThenTheProcessorAfter1500ms) {
   EXPECT_EQ(examine->pos(), QPoint(0, 0));
   EXPECT_EQ(examine->windowTitle(), "  Vorell Tandry Image Processor");
   EXPECT_EQ(ui.CurrentPointer(), platform::Pointer::Default);
-  EXPECT_EQ(examine->Combo1->count(), 0);
+  EXPECT_EQ(examine->ui().Combo1->count(), 0);
   QTest::qWait(20);
   EXPECT_FALSE(splash && FindExamine() == nullptr);
 }
@@ -80,37 +81,37 @@ TEST_F(ExamineWindow, StartShowsTheSplashThenTheProcessorAfter1500ms) {
 TEST_F(ExamineWindow, MenusHoldTheirIndexedItems) {
   frmExamine w;
   struct Item {
-    std::vector<QAction*>* menu;
+    const std::vector<QAction*>* menu;
     int index;
     const char* caption;
     const char* shortcut;
   } items[] = {
-      {&w.mnuFileSel, 0, "&Open File", "Ctrl+O"},       {&w.mnuFileSel, 1, "&Save Image", "Ctrl+S"},
-      {&w.mnuFileSel, 2, "&Close File", "Shift+Del"},   {&w.mnuFileSel, 4, "&Align Images", "Ctrl+A"},
-      {&w.mnuFileSel, 5, "&Combine Images", "Ctrl+C"},  {&w.mnuFileSel, 6, "&RGB Composite", "Ctrl+R"},
-      {&w.mnuFileSel, 8, "&Print Image", "Ctrl+P"},     {&w.mnuFileSel, 10, "E&xit", ""},
-      {&w.mnuToolSel, 0, "&Image Information", ""},     {&w.mnuToolSel, 2, "&XY Profile", ""},
-      {&w.mnuToolSel, 8, "De-&Convolution", ""},        {&w.mnuToolSel, 11, "&De-Magnify Image", ""},
-      {&w.mnuToolSel, 16, "Flip Hori&zontal", ""},      {&w.mnuToolSel, 20, "Image Mas&k", ""},
-      {&w.mnuToolSel, 22, "&Preferences", "Ctrl+Z"},    {&w.mnuHelpSel, 0, "&Vorell Tandry Help", ""},
-      {&w.mnuHelpSel, 2, "&About Vorell Tandry", ""},
+      {&w.ui().mnuFileSel, 0, "&Open File", "Ctrl+O"},       {&w.ui().mnuFileSel, 1, "&Save Image", "Ctrl+S"},
+      {&w.ui().mnuFileSel, 2, "&Close File", "Shift+Del"},   {&w.ui().mnuFileSel, 4, "&Align Images", "Ctrl+A"},
+      {&w.ui().mnuFileSel, 5, "&Combine Images", "Ctrl+C"},  {&w.ui().mnuFileSel, 6, "&RGB Composite", "Ctrl+R"},
+      {&w.ui().mnuFileSel, 8, "&Print Image", "Ctrl+P"},     {&w.ui().mnuFileSel, 10, "E&xit", ""},
+      {&w.ui().mnuToolSel, 0, "&Image Information", ""},     {&w.ui().mnuToolSel, 2, "&XY Profile", ""},
+      {&w.ui().mnuToolSel, 8, "De-&Convolution", ""},        {&w.ui().mnuToolSel, 11, "&De-Magnify Image", ""},
+      {&w.ui().mnuToolSel, 16, "Flip Hori&zontal", ""},      {&w.ui().mnuToolSel, 20, "Image Mas&k", ""},
+      {&w.ui().mnuToolSel, 22, "&Preferences", "Ctrl+Z"},    {&w.ui().mnuHelpSel, 0, "&Vorell Tandry Help", ""},
+      {&w.ui().mnuHelpSel, 2, "&About Vorell Tandry", ""},
   };
   for (const Item& it : items) {
     QAction* a = (*it.menu)[it.index];
     EXPECT_EQ(a->text(), it.caption) << it.index;
     EXPECT_EQ(a->shortcut(), QKeySequence(it.shortcut)) << it.caption;
   }
-  EXPECT_EQ(w.mnuFileSel.size(), 11u);
-  EXPECT_EQ(w.mnuToolSel.size(), 23u);
-  EXPECT_EQ(w.mnuHelpSel.size(), 3u);
-  for (int sep : {3, 7, 9}) EXPECT_TRUE(w.mnuFileSel[sep]->isSeparator());
-  for (int sep : {3, 9, 12, 17, 21}) EXPECT_TRUE(w.mnuToolSel[sep]->isSeparator());
-  EXPECT_TRUE(w.mnuHelpSel[1]->isSeparator());
+  EXPECT_EQ(w.ui().mnuFileSel.size(), 11u);
+  EXPECT_EQ(w.ui().mnuToolSel.size(), 23u);
+  EXPECT_EQ(w.ui().mnuHelpSel.size(), 3u);
+  for (int sep : {3, 7, 9}) EXPECT_TRUE(w.ui().mnuFileSel[sep]->isSeparator());
+  for (int sep : {3, 9, 12, 17, 21}) EXPECT_TRUE(w.ui().mnuToolSel[sep]->isSeparator());
+  EXPECT_TRUE(w.ui().mnuHelpSel[1]->isSeparator());
   // Without images Save, Close and Print are disabled.
-  EXPECT_FALSE(w.mnuFileSel[1]->isEnabled());
-  EXPECT_FALSE(w.mnuFileSel[2]->isEnabled());
-  EXPECT_FALSE(w.mnuFileSel[8]->isEnabled());
-  EXPECT_TRUE(w.mnuFileSel[0]->isEnabled());
+  EXPECT_FALSE(w.ui().mnuFileSel[1]->isEnabled());
+  EXPECT_FALSE(w.ui().mnuFileSel[2]->isEnabled());
+  EXPECT_FALSE(w.ui().mnuFileSel[8]->isEnabled());
+  EXPECT_TRUE(w.ui().mnuFileSel[0]->isEnabled());
   EXPECT_EQ(w.size(), QSize(644, 571));
 }
 
@@ -120,7 +121,7 @@ TEST_F(ExamineWindow, ToolbarHasThirtyKeyedButtons) {
   ASSERT_EQ(table.size(), 30u);
   int twoState = 0;
   for (const ToolbarButtonInfo& b : table) {
-    QToolButton* button = w.ToolButtons[b.number];
+    QToolButton* button = w.ui().ToolButtons[b.number];
     if (b.kind == ToolbarButtonInfo::Separator) {
       EXPECT_EQ(button, nullptr);
       continue;
@@ -174,23 +175,23 @@ TEST_F(ExamineWindow, SizeCheckTable) {
     ModVT::CurrentSlot = 0;
     frmExamine w;  // shown first after the window's initialisation
     w.show();
-    EXPECT_EQ(w.hsbHor->isVisible(), c.hBar);
-    EXPECT_EQ(w.vsbVert->isVisible(), c.vBar);
+    EXPECT_EQ(w.ui().hsbHor->isVisible(), c.hBar);
+    EXPECT_EQ(w.ui().vsbVert->isVisible(), c.vBar);
     if (c.hBar) {
-      EXPECT_EQ(w.hsbHor->maximum(), c.hMax);
-      EXPECT_EQ(w.hsbHor->pageStep(), 306);
-      EXPECT_EQ(w.hsbHor->geometry(), QRect(5, 100 + 406 + 4, 611, w.hsbHor->height()));
+      EXPECT_EQ(w.ui().hsbHor->maximum(), c.hMax);
+      EXPECT_EQ(w.ui().hsbHor->pageStep(), 306);
+      EXPECT_EQ(w.ui().hsbHor->geometry(), QRect(5, 100 + 406 + 4, 611, w.ui().hsbHor->height()));
     }
     if (c.vBar) {
-      EXPECT_EQ(w.vsbVert->maximum(), c.vMax);
-      EXPECT_EQ(w.vsbVert->pageStep(), 203);
-      EXPECT_EQ(w.vsbVert->geometry().left(), 5 + 611 + 4);
+      EXPECT_EQ(w.ui().vsbVert->maximum(), c.vMax);
+      EXPECT_EQ(w.ui().vsbVert->pageStep(), 203);
+      EXPECT_EQ(w.ui().vsbVert->geometry().left(), 5 + 611 + 4);
     }
-    EXPECT_EQ(w.picMark->border(), c.markBorder);
-    EXPECT_EQ(w.Picture1->border(), c.viewBorder);
-    EXPECT_EQ(w.Picture1->size(), QSize(611, 406));
-    EXPECT_EQ(w.txbWidth->text(), QString::number(c.w));
-    EXPECT_EQ(w.txbHeight->text(), QString::number(c.h));
+    EXPECT_EQ(w.ui().picMark->border(), c.markBorder);
+    EXPECT_EQ(w.ui().Picture1->border(), c.viewBorder);
+    EXPECT_EQ(w.ui().Picture1->size(), QSize(611, 406));
+    EXPECT_EQ(w.ui().txbWidth->text(), QString::number(c.w));
+    EXPECT_EQ(w.ui().txbHeight->text(), QString::number(c.h));
     EXPECT_EQ(ModVT::RowStride, RowStrideOf(c.w));
     EXPECT_EQ(static_cast<int64_t>(ModVT::PixelBytes.size()), RowStrideOf(c.w) * c.h);
   }
@@ -201,15 +202,15 @@ TEST_F(ExamineWindow, ScrollingMovesThePicture) {
   ModVT::OpenImageCount = 1;
   frmExamine w;
   w.show();
-  w.txbLum->setText("12");
-  w.hsbHor->setValue(100);
-  EXPECT_EQ(w.picMark->x(), -100);
-  EXPECT_EQ(w.txbLum->text(), "");  // no mark: read-outs cleared
-  w.MarkActive = true;
-  w.txbLum->setText("12");
-  w.vsbVert->setValue(50);
-  EXPECT_EQ(w.picMark->y(), -50);
-  EXPECT_EQ(w.txbLum->text(), "12");
+  w.ui().txbLum->setText("12");
+  w.ui().hsbHor->setValue(100);
+  EXPECT_EQ(w.ui().picMark->x(), -100);
+  EXPECT_EQ(w.ui().txbLum->text(), "");  // no mark: read-outs cleared
+  ExamineProbe::MarkActive(w) = true;
+  w.ui().txbLum->setText("12");
+  w.ui().vsbVert->setValue(50);
+  EXPECT_EQ(w.ui().picMark->y(), -50);
+  EXPECT_EQ(w.ui().txbLum->text(), "12");
 }
 
 TEST_F(ExamineWindow, ListShowsTheChosenSlotAndIgnoresTheShownOne) {
@@ -219,37 +220,37 @@ TEST_F(ExamineWindow, ListShowsTheChosenSlotAndIgnoresTheShownOne) {
   ModVT::CurrentSlot = 1;
   frmExamine w;
   w.show();
-  ASSERT_EQ(w.Combo1->count(), 2);
-  EXPECT_EQ(w.Combo1->itemText(0), "first.bmp");
-  EXPECT_EQ(w.Combo1->currentIndex(), 1);
-  EXPECT_EQ(w.ShownSlot, 1);
-  EXPECT_EQ(w.txbWidth->text(), "80");
-  EXPECT_TRUE(w.mnuFileSel[1]->isEnabled());
-  EXPECT_EQ(w.picMark->cursor().shape(), Qt::CrossCursor);
+  ASSERT_EQ(w.ui().Combo1->count(), 2);
+  EXPECT_EQ(w.ui().Combo1->itemText(0), "first.bmp");
+  EXPECT_EQ(w.ui().Combo1->currentIndex(), 1);
+  EXPECT_EQ(w.shownSlot(), 1);
+  EXPECT_EQ(w.ui().txbWidth->text(), "80");
+  EXPECT_TRUE(w.ui().mnuFileSel[1]->isEnabled());
+  EXPECT_EQ(w.ui().picMark->cursor().shape(), Qt::CrossCursor);
 
-  w.EffectActive = true;
+  ExamineProbe::EffectActive(w) = true;
   w.SelectComboIndex(1);  // the shown image: nothing happens
-  EXPECT_TRUE(w.EffectActive);
+  EXPECT_TRUE(w.effectActive());
   w.SelectComboIndex(0);
-  EXPECT_FALSE(w.EffectActive);
+  EXPECT_FALSE(w.effectActive());
   EXPECT_EQ(ModVT::CurrentSlot, 0);
   EXPECT_EQ(ModVT::CurrentImageName, "first.bmp");
-  EXPECT_EQ(w.txbWidth->text(), "40");
-  EXPECT_EQ(w.picMark->picture().size(), QSize(40, 30));
+  EXPECT_EQ(w.ui().txbWidth->text(), "40");
+  EXPECT_EQ(w.ui().picMark->picture().size(), QSize(40, 30));
 }
 
 TEST_F(ExamineWindow, MovingOverTheFramesClearsTheReadoutsUnlessMarked) {
   frmExamine w;
   w.show();
-  w.txbXPos->setText("5");
+  w.ui().txbXPos->setText("5");
   QMouseEvent move(QEvent::MouseMove, QPointF(10, 10), QPointF(10, 10), Qt::NoButton, Qt::NoButton,
                    Qt::NoModifier);
-  QApplication::sendEvent(w.frPixel, &move);
-  EXPECT_EQ(w.txbXPos->text(), "");
-  w.MarkActive = true;
-  w.txbXPos->setText("5");
-  QApplication::sendEvent(w.frImage, &move);
-  EXPECT_EQ(w.txbXPos->text(), "5");
+  QApplication::sendEvent(w.ui().frPixel, &move);
+  EXPECT_EQ(w.ui().txbXPos->text(), "");
+  ExamineProbe::MarkActive(w) = true;
+  w.ui().txbXPos->setText("5");
+  QApplication::sendEvent(w.ui().frImage, &move);
+  EXPECT_EQ(w.ui().txbXPos->text(), "5");
 }
 
 TEST_F(ExamineWindow, HelpOpensTheHelpFileAtItsContents) {

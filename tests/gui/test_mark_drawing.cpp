@@ -63,27 +63,27 @@ class MarkDrawing : public GuiTest {
   }
   // The widget position of pixel (x, y from the bottom) on picMark.
   QPoint At(int x, int y) const {
-    int b = win->picMark->borderWidth();
+    int b = win->ui().picMark->borderWidth();
     return QPoint(x + b, H - 1 - y + b);
   }
   // Events sent straight to picMark (QTest takes the point 0, 0 for the
   // widget's centre).
   void Click(QPoint p, Qt::MouseButton button = Qt::LeftButton) {
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(p), win->picMark->mapToGlobal(QPointF(p)), button,
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(p), win->ui().picMark->mapToGlobal(QPointF(p)), button,
                       button, Qt::NoModifier);
-    QApplication::sendEvent(win->picMark, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(p), win->picMark->mapToGlobal(QPointF(p)),
+    QApplication::sendEvent(win->ui().picMark, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(p), win->ui().picMark->mapToGlobal(QPointF(p)),
                         button, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(win->picMark, &release);
+    QApplication::sendEvent(win->ui().picMark, &release);
   }
   void Move(QPoint p) {
-    QMouseEvent move(QEvent::MouseMove, QPointF(p), win->picMark->mapToGlobal(QPointF(p)), Qt::NoButton,
+    QMouseEvent move(QEvent::MouseMove, QPointF(p), win->ui().picMark->mapToGlobal(QPointF(p)), Qt::NoButton,
                      Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(win->picMark, &move);
+    QApplication::sendEvent(win->ui().picMark, &move);
   }
-  QString Lum() const { return win->txbLum->text(); }
-  QString XPos() const { return win->txbXPos->text(); }
-  QString YPos() const { return win->txbYPos->text(); }
+  QString Lum() const { return win->ui().txbLum->text(); }
+  QString XPos() const { return win->ui().txbXPos->text(); }
+  QString YPos() const { return win->ui().txbYPos->text(); }
 
   std::unique_ptr<frmExamine> win;
   int W = 0, H = 0;
@@ -95,7 +95,7 @@ TEST_F(MarkDrawing, TheCrossIsCentredOnTheMarkedPixel) {
     SCOPED_TRACE(testing::Message() << x << "," << y);
     Click(At(x, y), Qt::RightButton);
     Click(At(x, y));
-    QImage img = win->picMark->Rendered();
+    QImage img = win->ui().picMark->Rendered();
     // Rendered() is the inner area: column x, row H - 1 - y from the top.
     const int cx = x, cy = H - 1 - y;
     auto green = [&](int px, int py) {
@@ -129,7 +129,7 @@ TEST_F(MarkDrawing, NothingHappensWithoutAnImage) {
   win->show();
   H = 1;
   Click(QPoint(0, 0));
-  EXPECT_FALSE(win->MarkActive);
+  EXPECT_FALSE(win->markActive());
   Move(QPoint(0, 0));
   EXPECT_EQ(Lum(), "");
 }

@@ -50,7 +50,7 @@ TEST_F(QtPlatformLayer, HelpViewerOpensOurHelpAtItsContents) {
 }
 
 TEST_F(QtPlatformLayer, PointerHoldsOneOverrideAndRestoresTheDefault) {
-  platform::QtPlatform qt;
+  platform::QtPlatform qt(DataFilePath("cancel32.ico"));
   ASSERT_EQ(QApplication::overrideCursor(), nullptr);
   qt.SetPointer(platform::Pointer::Hourglass);
   ASSERT_NE(QApplication::overrideCursor(), nullptr);

@@ -14,6 +14,7 @@
 
 #include "dialogs/frmFITS.h"
 #include "gui/gui_support.h"
+#include "app/busy_scope.h"
 #include "processor/frmSave16.h"
 
 using namespace vt;

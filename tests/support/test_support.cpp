@@ -31,14 +31,40 @@ TempDir::~TempDir() {
   fs::remove_all(path_, ec);
 }
 
+namespace {
+// The folder a test program was started from: the build puts the data files
+// beside it, so a program started by hand finds them without ctest.
+std::string OwnFolder() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : exe.parent_path().string();
+}
+}  // namespace
+
 std::string DataDir() {
-  const char* d = std::getenv("TANDRY_DATA_DIR");
-  return d ? d : "";
+  static const std::string dir = [] {
+    const char* d = std::getenv("TANDRY_DATA_DIR");
+    std::string found = d && *d ? std::string(d) : OwnFolder();
+    std::error_code ec;
+    if (!fs::exists(fs::path(found) / "gr_8.bm_", ec)) {
+      // One line and out at once: every test would fail on it anyway.
+      std::fprintf(stderr, "test data missing: no gr_8.bm_ in \"%s\" (build the vt_data target or set TANDRY_DATA_DIR)\n",
+                   found.c_str());
+      std::exit(2);
+    }
+    return found;
+  }();
+  return dir;
 }
 
 std::string SourceDir() {
   const char* d = std::getenv("TANDRY_SOURCE_DIR");
-  return d ? d : "";
+  if (d && *d) return d;
+#ifdef TANDRY_TEST_SOURCE_DIR
+  return TANDRY_TEST_SOURCE_DIR;
+#else
+  return "";
+#endif
 }
 
 void ModuleTest::SetUp() {

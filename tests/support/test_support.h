@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/scripted_platform.h"
+#include "support/scripted_platform.h"
 
 namespace vt::test {
 

@@ -1,4 +1,4 @@
-#include "app/startup_qt.h"
+#include "program/startup_qt.h"
 
 #include "app/settings_store.h"
 #include "core/ModVT.h"
@@ -6,22 +6,22 @@
 #include "core/workfiles.h"
 #include "dialogs/frmVTSplash.h"
 #include "platform/platform.h"
+#include "processor/frmExamine.h"
 
 namespace vt {
 
 frmVTSplash* Main(const std::string& appPath) {
-  // 1.
   auto* splash = new frmVTSplash;
+  // The splash only tells when its time is up; the first main window is
+  // made here, so the dialogs know nothing of the windows above them.
+  QObject::connect(splash, &frmVTSplash::timeUp, [] { (new frmExamine)->show(); });
   splash->show();
-  // 2. Until the image processor has initialised itself.
+  // The image processor ends the hourglass once it has set itself up.
   platform::SetPointer(platform::Pointer::Hourglass);
-  // 3. to 7.
   SetStartValues(appPath);
   // The working files go to the per-user working folder, never beside the program.
   if (ModVT::WorkPath.empty()) AcquireWorkFolder();
-  // 8.
   ReadSettingsFromStore();
-  // 9. to 11.
   DeleteLeftoverWorkFiles();
   return splash;
 }
