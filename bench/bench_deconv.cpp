@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "../tests/processor/deconv_reference.h"
+#include "support/deconv_reference.h"
 #include "processor/ops/deconv.h"
 
 using namespace vt;
@@ -92,6 +92,27 @@ BENCHMARK(BM_Pass)
     ->Args({20, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The same pass (radius 3, Standard) with an engine built for a given number
+// of threads. Run under "taskset -c 0-3", BM_Pass (an engine of the pool's
+// size, which follows the CPUs allowed) should match threads:4 here.
+void BM_PassEngineThreads(benchmark::State& state) {
+  DeconvEngine engine(static_cast<int>(state.range(0)));
+  const PixelBlock src = Sky(4096, 4096);
+  PixelBlock b = src;
+  DeconvParams p = DeconvParams::EightBit(3.0f, DeconvRule::Standard);
+  p.max_passes = 1;
+  engine.Run(b, p);
+  for (auto _ : state) {
+    state.PauseTiming();
+    b.bytes = src.bytes;
+    state.ResumeTiming();
+    DeconvResult r = engine.Run(b, p);
+    benchmark::DoNotOptimize(r.err.data());
+  }
+  state.counters["threads"] = engine.thread_count();
+}
+BENCHMARK(BM_PassEngineThreads)->ArgName("threads")->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One full pass of the 16-bit variant on 4096 x 4096 Singles.
 void BM_Pass16(benchmark::State& state) {

@@ -1,10 +1,13 @@
 #include "pixels/parallel.h"
 
+#include "pixels/cpu_count.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -31,8 +34,10 @@ inline void CpuRelax() {
 class Pool {
  public:
   Pool() {
-    unsigned hw = std::thread::hardware_concurrency();
-    int n = static_cast<int>(std::clamp<unsigned>(hw == 0 ? 1 : hw, 1, 16));
+    // More threads than the CPUs the process may use only take turns on
+    // them, and a worker that waits for a flag then waits for a thread that
+    // is not running.
+    const int n = std::clamp(AllowedCpuCount(), 1, 16);
     for (int i = 1; i < n; ++i) workers_.emplace_back([this] { Work(); });
   }
   ~Pool() {
@@ -48,11 +53,20 @@ class Pool {
   int Size() const { return static_cast<int>(workers_.size()) + 1; }
 
   void Run(int64_t count, const std::function<void(int64_t)>& task) {
-    std::unique_lock<std::mutex> busy(batch_, std::try_to_lock);
-    if (!busy.owns_lock() || workers_.empty()) {
+    if (!Begin(count, task)) {
       for (int64_t i = 0; i < count; ++i) task(i);
       return;
     }
+    Finish(count, task);
+  }
+
+  // Hands the batch to the workers and returns at once; false (and nothing
+  // handed) when the pool is busy or has no workers. A true answer must be
+  // followed by Finish on the same thread.
+  bool Begin(int64_t count, const std::function<void(int64_t)>& task) {
+    if (workers_.empty()) return false;
+    bool idle = false;
+    if (!busy_.compare_exchange_strong(idle, true, std::memory_order_acquire)) return false;
     {
       std::lock_guard<std::mutex> lock(m_);
       task_ = &task;
@@ -62,6 +76,11 @@ class Pool {
       generation_.fetch_add(1);
     }
     wake_.notify_all();
+    return true;
+  }
+
+  // Takes part in the batch until every task is finished.
+  void Finish(int64_t count, const std::function<void(int64_t)>& task) {
     Drain(task, count);
     while (unfinished_.load() != 0) CpuRelax();
     // Close the batch to late workers, then wait for those inside to leave
@@ -71,6 +90,7 @@ class Pool {
       task_ = nullptr;
     }
     while (inside_.load() != 0) CpuRelax();
+    busy_.store(false, std::memory_order_release);
   }
 
  private:
@@ -107,7 +127,8 @@ class Pool {
   }
 
   std::vector<std::thread> workers_;
-  std::mutex batch_;  // held by the caller of the batch that runs
+  std::atomic<bool> busy_{false};  // a batch runs (an atomic, not a mutex: the
+                                  // caller of a batch may ask again from a task)
   std::mutex m_;      // guards task_, count_, stop_ and the start of a batch
   std::condition_variable wake_;
   const std::function<void(int64_t)>* task_ = nullptr;
@@ -129,5 +150,22 @@ Pool& ThePool() {
 int WorkerCount() { return ThePool().Size(); }
 
 void RunTasks(int64_t count, const std::function<void(int64_t)>& task) { ThePool().Run(count, task); }
+
+BackgroundTasks::BackgroundTasks(int64_t count, std::function<void(int64_t)> task)
+    : task_(std::move(task)), count_(std::max<int64_t>(count, 0)) {
+  if (count_ > 0) onWorkers_ = ThePool().Begin(count_, task_);
+}
+
+BackgroundTasks::~BackgroundTasks() { Wait(); }
+
+void BackgroundTasks::Wait() {
+  if (done_) return;
+  done_ = true;
+  if (onWorkers_) {
+    ThePool().Finish(count_, task_);
+  } else {
+    for (int64_t i = 0; i < count_; ++i) task_(i);
+  }
+}
 
 }  // namespace vt

@@ -27,6 +27,7 @@
 #include "formats/working_bitmap.h"
 #include "platform/platform.h"
 #include "processor/frmExamine.h"
+#include "processor/deconv_texts.h"
 #include "processor/frmSave16.h"
 #include "processor/ops/deconv.h"
 #include "processor/ops/ops16.h"

@@ -15,6 +15,7 @@
 #include "core/ModVT.h"
 #include "formats/effect_files.h"
 #include "platform/platform.h"
+#include "processor/deconv_texts.h"
 #include "processor/ops/deconv.h"
 
 namespace vt {

@@ -23,6 +23,7 @@
 
 #include "app/up_down.h"
 #include "gui/examine_tools_support.h"
+#include "processor/deconv_texts.h"
 #include "processor/frmDeConv.h"
 #include "processor/ops/deconv.h"
 

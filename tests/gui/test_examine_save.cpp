@@ -23,6 +23,7 @@
 #include "processor/frmDeConv.h"
 #include "processor/frmExamine.h"
 #include "processor/frmSave16.h"
+#include "support/magnify16_reference.h"
 
 using namespace vt;
 using namespace vt::test;
@@ -671,9 +672,12 @@ TEST_F(ExamineSave, EveryOperationIsSavedAsShownAndAsFullDepthData) {
   }
 }
 
-TEST_F(ExamineSave, AnInterpolatedEnlargementIsSavedAsTheViewShowsIt) {
-  // 16-bit data 0..255 need no normalisation, so the full-depth enlargement
-  // rounded must be the 8-bit enlargement on show, even when the mode
+TEST_F(ExamineSave, AnInterpolatedEnlargementIsSavedByTheFullDepthRules) {
+  // 16-bit data 0..255 need no normalisation, so the file holds the
+  // full-depth enlargement of the data: interpolated on the data's own rows
+  // (each source value at the top-left corner of its square, the repeated
+  // rows at the bottom), which puts the values one source row's share away
+  // from the 8-bit picture on show; in the mode shown even when the mode
   // preference is changed after the view was enlarged.
   for (int m : {2, 3}) {
     for (bool modeChangedAfter : {false, true}) {
@@ -681,8 +685,9 @@ TEST_F(ExamineSave, AnInterpolatedEnlargementIsSavedAsTheViewShowsIt) {
     M::MagMode = 1;
     for (int n = 0; n < kSlotCount; ++n) M::SlotNames[n].clear();
     M::OpenImageCount = 0;
-    PutFitsSlot(0, MakeData(6, 4, [](int x, int y) { return static_cast<Single>((x * 41 + y * 67 + x * y * 13) % 256); }),
-                2, "small.fts");
+    const SingleArray2D data =
+        MakeData(6, 4, [](int x, int y) { return static_cast<Single>((x * 41 + y * 67 + x * y * 13) % 256); });
+    PutFitsSlot(0, data, 2, "small.fts");
     Window();
     const PixelBlock shown = PutMagnified(m);
     if (modeChangedAfter) M::MagMode = 0;
@@ -695,9 +700,11 @@ TEST_F(ExamineSave, AnInterpolatedEnlargementIsSavedAsTheViewShowsIt) {
     const std::string w1 = std::to_string(6 * m), h1 = std::to_string(4 * m);
     EXPECT_EQ(M::SlotHeaders[0][3].substr(0, 30), "NAXIS1  =" + std::string(21 - w1.size(), ' ') + w1);
     EXPECT_EQ(M::SlotHeaders[0][4].substr(0, 30), "NAXIS2  =" + std::string(21 - h1.size(), ' ') + h1);
-    EXPECT_EQ(Packed(M::SlotData[0]).v, PictureOf(shown).v);
+    const IntImage expect = Packed(test::RefMagnify16(data, m, 1));
+    EXPECT_EQ(Packed(M::SlotData[0]).v, expect.v);
+    EXPECT_NE(expect.v, PictureOf(shown).v);
     FitsExpectations fits(*out);
-    fits.Add(path, 16, PictureOf(shown), "interpolated");
+    fits.Add(path, 16, expect, "interpolated");
     fits.Check();
     }
   }

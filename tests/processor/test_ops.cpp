@@ -19,6 +19,7 @@
 #include "processor/ops/magnify.h"
 #include "processor/ops/magnify_kernel.h"
 #include "processor/ops/ops16.h"
+#include "support/magnify16_reference.h"
 
 using namespace vt;
 
@@ -651,20 +652,71 @@ TEST(Ops16, Rotate90SwapsDimensions) {
     for (Long x = 0; x < 300; x += 11) ASSERT_EQ(r(y, 299 - x), d(x, y));
 }
 
-TEST(Magnify16, KeepsEveryValueWhereThe8BitEnlargementShowsIt) {
+// Random full-depth data, negatives and values above 32767 included, so the
+// floor and the missing upper limit both show.
+SingleArray2D RandomData(std::mt19937& rng, Long w, Long h) {
+  std::uniform_real_distribution<float> value(-500.0f, 40000.0f);
+  SingleArray2D d;
+  d.Resize(w, h);
+  for (Single& v : d.values) v = value(rng);
+  return d;
+}
+
+bool SameBits(const SingleArray2D& a, const SingleArray2D& b) {
+  return a.width == b.width && a.height == b.height && a.values.size() == b.values.size() &&
+         std::memcmp(a.values.data(), b.values.data(), a.values.size() * sizeof(Single)) == 0;
+}
+
+TEST(Magnify16, FollowsItsRulesOnTheDataRows) {
   std::mt19937 rng(23);
   std::uniform_int_distribution<int> size(1, 9);
   for (int iter = 0; iter < 60; ++iter) {
-    PixelBlock b = RandomBlock(rng, size(rng), size(rng));
-    SingleArray2D d = DataFromBlock(b);
+    const SingleArray2D d = RandomData(rng, size(rng), size(rng));
     for (int m = 1; m <= 6; ++m)
-      for (int mode = 0; mode <= 1; ++mode) {
-        SingleArray2D e = Magnify16(d, m, mode);
-        ASSERT_TRUE(SamePicture(e, ReSizeImage(b, m, mode))) << b.width << "x" << b.height << " m " << m << " mode " << mode;
-      }
+      for (int mode = 0; mode <= 2; ++mode)
+        ASSERT_TRUE(SameBits(Magnify16(d, m, mode), test::RefMagnify16(d, m, mode)))
+            << d.width << "x" << d.height << " m " << m << " mode " << mode;
   }
-  PixelBlock p = PatternBlock(61, 47);
-  EXPECT_TRUE(SamePicture(Magnify16(DataFromBlock(p), 5, kMagInterpolate), ReSizeImage(p, 5, kMagInterpolate)));
+  const SingleArray2D big = RandomData(rng, 61, 47);
+  for (int m = 2; m <= 6; ++m)
+    EXPECT_TRUE(SameBits(Magnify16(big, m, kMagInterpolate), test::RefMagnify16(big, m, kMagInterpolate))) << m;
+}
+
+TEST(Magnify16, RepeatingGivesThePictureOnShow) {
+  // Whole m x m squares: the same picture as the 8-bit enlargement.
+  std::mt19937 rng(29);
+  std::uniform_int_distribution<int> size(1, 9);
+  for (int iter = 0; iter < 30; ++iter) {
+    PixelBlock b = RandomBlock(rng, size(rng), size(rng));
+    for (int m = 1; m <= 6; ++m)
+      ASSERT_TRUE(SamePicture(Magnify16(DataFromBlock(b), m, kMagReplicate), ReSizeImage(b, m, kMagReplicate)))
+          << b.width << "x" << b.height << " m " << m;
+  }
+}
+
+TEST(Magnify16, AColumnOfTwoValuesKeepsTheTopLeftCorner) {
+  // A 1 x 2 column, 0 over 100: the source rows land on rows 0 and m, the
+  // rows between are interpolated, and the m - 1 rows after the last source
+  // row repeat 100 at the bottom (factor 2: 0, 50, 100, 100).
+  SingleArray2D d;
+  d.Resize(1, 2);
+  d(0, 0) = 0.0f;
+  d(0, 1) = 100.0f;
+  for (int m = 2; m <= 6; ++m) {
+    SCOPED_TRACE(m);
+    const SingleArray2D e = Magnify16(d, m, kMagInterpolate);
+    ASSERT_EQ(e.width, m);
+    ASSERT_EQ(e.height, 2 * m);
+    for (Long y = 0; y < 2 * m; ++y) {
+      const Single want = y <= m ? 0.0f + (100.0f * static_cast<Single>(y)) / static_cast<Single>(m) : 100.0f;
+      for (Long x = 0; x < m; ++x) EXPECT_EQ(e(x, y), want) << x << "," << y;
+    }
+    EXPECT_EQ(e(0, 0), 0.0f);
+    EXPECT_EQ(e(0, m), 100.0f);
+    EXPECT_EQ(e(0, 2 * m - 1), 100.0f);
+  }
+  const SingleArray2D two = Magnify16(d, 2, kMagInterpolate);
+  EXPECT_EQ(two.values, (std::vector<Single>{0.0f, 0.0f, 50.0f, 50.0f, 100.0f, 100.0f, 100.0f, 100.0f}));
 }
 
 TEST(Magnify16, FullDepthValuesAreNotRoundedOrLimitedAbove) {
@@ -678,11 +730,12 @@ TEST(Magnify16, FullDepthValuesAreNotRoundedOrLimitedAbove) {
   SingleArray2D e = Magnify16(d, 2, kMagInterpolate);
   ASSERT_EQ(e.width, 4);
   ASSERT_EQ(e.height, 4);
-  // FITS rows top first: the top source row is repeated upwards, the source
-  // values sit on rows 1 and 3, row 2 lies between them.
+  // Rows top first: the source values sit on rows 0 and 2, row 1 lies
+  // between them (from the unrounded -4 of the bottom row), and the bottom
+  // source row is repeated downwards.
   const std::vector<Single> want = {30000.0f, 30000.5f, 30001.0f, 30001.0f,
-                                    30000.0f, 30000.5f, 30001.0f, 30001.0f,
                                     15000.0f, 14998.25f, 14996.5f, 14996.5f,
+                                    0.0f, 0.0f, 0.0f, 0.0f,
                                     0.0f, 0.0f, 0.0f, 0.0f};
   EXPECT_EQ(e.values, want);
   SingleArray2D r = Magnify16(d, 2, kMagReplicate);

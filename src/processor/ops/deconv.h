@@ -8,14 +8,13 @@
 // rules: every pixel's sums are taken in the same order and the same
 // precision, and the error sum of a pass is one sequential single-precision
 // sum over the pixels in row order. The speed comes from doing independent
-// rows on all cores and independent pixels of a row with SIMD.
+// rows on all cores and independent pixels of a row with SIMD. The texts
+// and the radius check of the windows are in processor/deconv_texts.h.
 #pragma once
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "pixels/numbers.h"
@@ -40,7 +39,8 @@ struct DeconvParams {
   Integer max_passes = 75;
   Single stop_threshold = 0.02f;  // the run ends when the error drops by less
   DeconvWeight weight = DeconvWeight::Fixed255;
-  int threads = 0;            // threads of a run made by Deconvolve(); 0 = all cores
+  int threads = 0;            // threads of a run made by Deconvolve(); 0 = as many
+                              // as the program's pool has (WorkerCount())
 
   // The 8-bit tool: blur clipped, 75 passes, stop below 0.02, D = 255.
   static DeconvParams EightBit(Single radius, DeconvRule mode);
@@ -97,11 +97,14 @@ struct GaussKernel {
 };
 GaussKernel MakeGaussKernel(Single radius);
 
-// The engine: a pool of worker threads (created with the engine, kept until
-// it is destroyed) and the work buffers of one run.
+// The engine: the work buffers of a run (kept for the next one) and how many
+// threads work on it: the calling thread and workers of the program's pool.
+// When the pool is busy with other work (a run started from inside a pool
+// task, or on another thread at the same time), the calling thread does
+// all of the run itself, with the same result.
 class DeconvEngine {
  public:
-  // threads: all threads that work, the caller's included; 0 = all cores.
+  // threads: all threads that work, the caller's included; 0 = WorkerCount().
   explicit DeconvEngine(int threads = 0);
   ~DeconvEngine();
   DeconvEngine(const DeconvEngine&) = delete;
@@ -132,43 +135,6 @@ class DeconvEngine {
 DeconvResult Deconvolve(PixelBlock& block, const DeconvParams& params, const DeconvCallbacks& cb = {});
 DeconvResult Deconvolve(Single* data, Long width, Long height, const DeconvParams& params,
                         const DeconvCallbacks& cb = {});
-
-// --- texts and values of the windows --------------------------------------
-
-// Progress bar value for a finished row: row x 100 / rowCount rounded half
-// to even (row x 100 as a 32-bit integer, the division in double).
-Integer DeconvProgressPercent(Long row, Long rowCount);
-// lblIteration / Label2: the pass number as text.
-std::string DeconvIterationText(Integer pass);
-// lblError: "##0.00" followed by " %" (100.00 %).
-std::string DeconvErrorText(Single percent);
-// Label4 of the 16-bit progress window: "##0 .000" followed by " %" (100 .000 %).
-std::string Deconv16ErrorText(Single percent);
-
-// The radius shown as text, shortest form (3, 2.5, 0.5, 20).
-std::string DeconvRadiusText(Single radius);
-// The up-down button's value for a radius: radius x 10 rounded half to even.
-Integer DeconvUpDownValue(Single radius);
-// The text an up-down value writes into the radius box: value / 10, shortest.
-std::string DeconvUpDownText(Long value);
-
-// Apply's check of the radius box.
-struct DeconvRadiusCheck {
-  enum class Outcome { Accepted, NotNumeric, TooSmall, TooLarge };
-  Outcome outcome = Outcome::NotNumeric;
-  std::string message;  // empty when accepted
-  std::string caption;  // "INPUT ERROR" or "RADIUS ERROR"; empty when accepted
-  // DeconvRadius afterwards: the typed value (absolute, Single), the limit,
-  // or, for a non-numeric text, the radius held before.
-  Single radius = 0;
-  // What the box shows afterwards: the radius as text, the limit, or the
-  // typed text unchanged.
-  std::string text;
-  // The up-down value the limit writes (5 or 200); empty otherwise.
-  std::optional<Integer> up_down;
-  bool run() const { return outcome == Outcome::Accepted; }
-};
-DeconvRadiusCheck CheckDeconvRadius(std::string_view text, Single currentRadius);
 
 // The fast Standard weight, exposed so tests can check its bracket: for
 // |t| <= SinPolynomialLimit() the polynomial lies within SinBracket() of

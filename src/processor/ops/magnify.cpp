@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "pixels/block_access.h"
+#include "pixels/fresh_buffer.h"
 #include "processor/ops/magnify_kernel.h"
 
 namespace vt {
@@ -25,7 +26,7 @@ PixelBlock ReSizeImage(const PixelBlock& src, int m, int mode) {
   out.height = static_cast<int32_t>(Hd);
   out.stride = RowStrideOf(out.width);
   const int64_t Sd = out.stride;
-  out.bytes.resize(static_cast<size_t>(Sd * Hd));  // zero: padding, and any other mode
+  ResizeFresh(out.bytes, static_cast<size_t>(Sd * Hd));  // zero: padding, and any other mode
   if (W == 0 || H == 0 || (mode != kMagReplicate && mode != kMagInterpolate)) return out;
   std::vector<uint8_t> scratch;
   const uint8_t* p = FullRows(src, scratch);

@@ -1,7 +1,8 @@
 // The enlargement kernels shared by the 8-bit block and the full-depth data.
-// Rows are handed in bottom row first (as the 8-bit block stores them); the
-// full-depth caller maps its FITS rows onto that order, so both enlargements
-// place and interpolate every value identically.
+// Rows are handed in the order the caller stores them: the 8-bit block
+// bottom row first, the full-depth data top row first. In both, source row
+// k owns the enlarged rows m k .. m k + m - 1 and the rows after the last
+// source row repeat it, so the same arithmetic serves both.
 #pragma once
 #include <algorithm>
 #include <cstdint>
@@ -112,7 +113,7 @@ inline __m128i ByteStore4(__m128 v) {
 #endif
 
 // One enlarged row b (0..m-1) of the stretch between two horizontally
-// interpolated source rows h0 (below) and h1 (above): columns 0..n-1 are
+// interpolated source rows h0 (first) and h1 (next): columns 0..n-1 are
 // h0 + d x b / m with d = h1 - h0 (h0 itself for b = 0), each passed
 // through store; the columns n..Wd-1 repeat column n - 1.
 template <class OutT, class Store>
@@ -156,10 +157,9 @@ inline void VerticalRow(const float* h0, const float* h1, int b, int m, int64_t 
 }
 
 // Interpolating enlargement of W x H source values (W, H >= 1) by m.
-// srcRow(k) gives source row k counted from the bottom; outRow(Y) the
-// enlarged row Y counted from the bottom, m W values. Source row k owns the
-// enlarged rows m k .. m k + m - 1; the rows above the last source row
-// repeat it.
+// srcRow(k) gives source row k in storage order; outRow(Y) the enlarged row
+// Y, m W values. Source row k owns the enlarged rows m k .. m k + m - 1; the
+// rows after the last source row repeat it.
 template <int M, class OutT, class SrcRow, class OutRow, class Store>
 void Interpolate(int64_t W, int64_t H, int mRun, SrcRow srcRow, OutRow outRow, Store store) {
   const int m = M ? M : mRun;

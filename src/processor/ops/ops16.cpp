@@ -4,9 +4,10 @@
 #include <climits>
 #include <cstring>
 
+#include "pixels/fresh_buffer.h"
+#include "pixels/parallel.h"
 #include "processor/ops/magnify.h"
 #include "processor/ops/magnify_kernel.h"
-#include "pixels/parallel.h"
 
 // The flat loops below are written to vectorise; let GCC do so at -O2 too.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -22,7 +23,7 @@ SingleArray2D Sized(Long w, Long h) {
   SingleArray2D a;
   a.width = std::max<Long>(w, 0);
   a.height = std::max<Long>(h, 0);
-  a.values.resize(static_cast<size_t>(a.width) * static_cast<size_t>(a.height));
+  ResizeFresh(a.values, static_cast<size_t>(a.width) * static_cast<size_t>(a.height));
   return a;
 }
 
@@ -170,10 +171,12 @@ SingleArray2D Magnify16(const SingleArray2D& data, int m, int mode) {
   if (W == 0 || H == 0 || (mode != kMagReplicate && mode != kMagInterpolate)) return out;
   const Single* s = data.values.data();
   Single* o = out.values.data();
-  // The 8-bit block counts rows from the bottom of the picture; walking the
-  // FITS rows the same way puts every value where the 8-bit picture has it.
-  auto srcRow = [s, W, H](int64_t k) { return s + (H - 1 - k) * W; };
-  auto outRow = [o, Wd, Hd](int64_t y) { return o + (Hd - 1 - y) * Wd; };
+  // Rows in the data's own order, row 0 at the top: a source value keeps the
+  // top-left corner of its m x m square, and the rows after the last source
+  // row are the bottom rows of the picture (the 8-bit block, stored bottom
+  // row first, has them at the top).
+  auto srcRow = [s, W](int64_t k) { return s + k * W; };
+  auto outRow = [o, Wd](int64_t y) { return o + y * Wd; };
   ops_detail::DispatchFactor(m, [&](auto M) {
     if (mode == kMagReplicate) {
       ops_detail::Replicate<M.value, Single>(W, H, m, srcRow, outRow);

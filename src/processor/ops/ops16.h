@@ -28,14 +28,15 @@ void FlipVert16InPlace(SingleArray2D& data);
 void FlipHor16InPlace(SingleArray2D& data);
 
 // Enlargement by factor m (below 1 counts as 1) of a W x H array to m W x m H,
-// with the 8-bit enlargement's placement and arithmetic, so that every source
-// value lands where the shown 8-bit picture has it: repeating gives m x m
-// squares; interpolating places the source values on the bottom-left pixel of
-// their m x m square as seen on the screen (the enlarged FITS row m y + m - 1),
-// interpolates along the rows and then from the bottom row upwards in single
-// precision without rounding or upper limit, repeats the last source column
-// to the right and the top source row upwards, and raises every value below 0
-// to 0. Any other mode gives zeros.
+// with the 8-bit enlargement's arithmetic on the data's own rows (row 0 at
+// the top): repeating gives m x m squares; interpolating places source value
+// (x, y) at (m x, m y), the top-left corner of its square, interpolates along
+// the rows and then down the columns in single precision without rounding or
+// upper limit, repeats the last source column to the right and the last
+// source row downwards (the bottom rows of the picture), and raises every
+// value below 0 to 0. Any other mode gives zeros. Unlike the 8-bit picture,
+// whose rows are stored bottom first, the interpolated values therefore sit
+// one source row's share lower than on the screen.
 SingleArray2D Magnify16(const SingleArray2D& data, int m, int mode);
 
 }  // namespace vt
