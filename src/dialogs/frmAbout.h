@@ -13,6 +13,9 @@ class frmAbout : public QDialog {
   explicit frmAbout(QWidget* owner = nullptr);
   QPlainTextEdit* txbAbout;
   QPushButton* cmdOK;
+
+ private:
+  void FitAboutText();
 };
 
 }  // namespace vt

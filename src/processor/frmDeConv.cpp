@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "app/busy_scope.h"
 #include "app/twips.h"
 #include "app/up_down.h"
 #include "core/ModVT.h"
@@ -184,6 +185,7 @@ void frmDeConv::cmdApply_Click() {
   }
   running_ = false;
   SetInputsEnabled(true);
+  ownerLock_.reset();
 
   if (!ran) {
     Cancelled = -1;
@@ -236,9 +238,14 @@ void frmDeConv::done(int result) {
   if (Cancelled == -1) DeconvCancel = true;
   if (running_) {
     // The engine is still inside its pass; it sees the flag at the pass's
-    // end, and Apply closes the dialog once the engine has returned.
+    // end. The dialog goes from the screen at once, but stays alive (the
+    // loop writes its progress) until Apply ends it once the engine has
+    // returned; meanwhile the owner takes no input, as it took none while
+    // the modal dialog was up.
     closeRequested_ = true;
     cmdCancel->setEnabled(false);
+    if (!ownerLock_ && parentWidget()) ownerLock_ = std::make_unique<WindowInputLock>(parentWidget());
+    hide();
     return;
   }
   if (Cancelled == -1) platform::SetPointer(platform::Pointer::Default);

@@ -6,6 +6,7 @@
 // in progress.
 #pragma once
 #include <QDialog>
+#include <memory>
 
 #include "pixels/numbers.h"
 
@@ -19,6 +20,7 @@ class QRadioButton;
 namespace vt {
 
 class UpDown;
+class WindowInputLock;
 
 class frmDeConv : public QDialog {
   Q_OBJECT
@@ -72,6 +74,8 @@ class frmDeConv : public QDialog {
   // While a run is in progress only Cancel takes input.
   void SetInputsEnabled(bool on);
 
+  // The owner's lock from a cancel during a run until the run has ended.
+  std::unique_ptr<WindowInputLock> ownerLock_;
   bool running_ = false;
   bool closeRequested_ = false;
   bool finished_ = false;

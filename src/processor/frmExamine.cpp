@@ -255,6 +255,9 @@ void frmExamine::BuildControls() {
   ui_.lblWidth = makeLabel(ui_.frImage, "Image Width", Tw(3330, 185, 975, 255));
   ui_.txbWidth = makeBox(ui_.frImage, Tw(4320, 165, 1220, 285));
   ui_.lblHeight = makeLabel(ui_.frImage, "Image Height", Tw(6300, 195, 975, 255));
+  // Grown to the left where the font needs it: its box begins right after it.
+  FitToText(ui_.lblHeight, ui_.lblHeight->geometry(), TextWidth(ui_.lblHeight, ui_.lblHeight->text()),
+            true);
   ui_.txbHeight = makeBox(ui_.frImage, Tw(7320, 165, 1220, 285));
 
   ui_.frPixel = makeFrame(Tw(75, 900, 9420, 540));

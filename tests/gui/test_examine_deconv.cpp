@@ -408,15 +408,26 @@ TEST_F(ExamineDeconv, CancelOrCloseDuringARunEndsItAfterThePassInProgress) {
     frmDeConv* dlg = nullptr;
     int yields = 0;
     bool stillThere = false;
+    bool lockedWhileRunning = false;
+    bool clickTaken = true;
     hook = [&] {
       ++yields;
-      if (!dlg || yields != 1) return;
+      if (!dlg) return;
+      if (yields == 2) {
+        // The rest of the pass: the image processor takes no input.
+        lockedWhileRunning = !w->isEnabled();
+        QTest::mouseClick(w->ButtonByKey("negative"), Qt::LeftButton);
+        clickTaken = w->activeEffect() == frmExamine::ToolEffect::Negative;
+        return;
+      }
+      if (yields != 1) return;
       // After the first row of pass 1.
       End(*dlg, way);
       EXPECT_TRUE(ModVT::DeconvCancel);
       EXPECT_EQ(dlg->Cancelled, -1);
-      // The dialog and what the loop uses stay until the loop has returned.
-      stillThere = dlg->isVisible() && dlg->Running();
+      // The dialog leaves the screen at once; it and what the loop uses stay
+      // until the loop has returned.
+      stillThere = !dlg->isVisible() && dlg->Running();
     };
     int yieldsInRun = -1;
     QString iteration;
@@ -434,6 +445,9 @@ TEST_F(ExamineDeconv, CancelOrCloseDuringARunEndsItAfterThePassInProgress) {
     w->mnuToolSel_Click(8);
     hook = nullptr;
     EXPECT_TRUE(stillThere);
+    EXPECT_TRUE(lockedWhileRunning);
+    EXPECT_FALSE(clickTaken);
+    EXPECT_TRUE(w->isEnabled());
     EXPECT_TRUE(closed);
     // Pass 1 ran to its end (a yield after each of its H rows and one after
     // its report), and no pass after it.
