@@ -1,0 +1,45 @@
+#include "enhance/ops/preview_fit.h"
+
+#include <cmath>
+
+namespace vt {
+
+namespace {
+
+// Int of a side in pixels, kept within 1..limit (a NaN gives 1).
+int64_t StretchedSide(double side, int limit) {
+  const double whole = std::floor(side);
+  if (!(whole >= 1.0)) return 1;
+  if (whole > limit) return limit;
+  return static_cast<int64_t>(whole);
+}
+
+}  // namespace
+
+PreviewFit FitPreview(int64_t imageWidth, int64_t imageHeight, Single aspectRatio) {
+  PreviewFit fit;
+  fit.width = imageWidth;
+  fit.height = imageHeight;
+  const double ratio = static_cast<double>(aspectRatio);
+  if (aspectRatio >= kPreviewRatio) {
+    if (imageWidth >= kPreviewWidth) {
+      fit.stretch = true;
+      fit.width = kPreviewWidth;
+      fit.height = StretchedSide(kPreviewWidth / ratio, kPreviewHeight);
+    }
+  } else if (imageHeight >= kPreviewHeight) {
+    fit.stretch = true;
+    fit.height = kPreviewHeight;
+    fit.width = StretchedSide(ratio * kPreviewHeight, kPreviewWidth);
+  }
+  return fit;
+}
+
+PreviewFit FitPreview(int64_t imageWidth, int64_t imageHeight) {
+  const Single ratio = imageHeight > 0
+                           ? static_cast<Single>(imageWidth) / static_cast<Single>(imageHeight)
+                           : 1.0f;
+  return FitPreview(imageWidth, imageHeight, ratio);
+}
+
+}  // namespace vt
