@@ -185,7 +185,8 @@ class ExamineSave : public GuiTest {
 
   // The view enlarged to factor m through the Tools menu.
   PixelBlock PutMagnified(int m) {
-    while (w->magnification() < m) w->mnuToolSel_Click(10);
+    // Bounded: a refused step leaves the factor where it is.
+    for (int step = 0; step < 6 && w->magnification() < m; ++step) w->mnuToolSel_Click(10);
     EXPECT_EQ(w->magnification(), m);
     return ReadBlockFile(WorkFilePath("expand.bmp"));
   }
@@ -946,7 +947,8 @@ TEST_F(ExamineSave, FilesOfEveryDepthAreOpenedAndSavedAgain) {
   for (const File& f : files) {
     for (bool turned : {false, true}) {
       SCOPED_TRACE(std::string(f.name) + (turned ? " turned" : ""));
-      while (M::OpenImageCount > 0) w->mnuFileSel_Click(2);
+      for (int n = 0; n < kSlotCount && M::OpenImageCount > 0; ++n) w->mnuFileSel_Click(2);
+      ASSERT_EQ(M::OpenImageCount, 0);
       ui.Clear();
       ui.openResults.push_back(platform::ScriptedPlatform::Chosen(out->File(f.name)));
       w->mnuFileSel_Click(0);
