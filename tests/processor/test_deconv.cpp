@@ -10,6 +10,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "processor/deconv_texts.h"
@@ -154,6 +155,57 @@ TEST(DeconvBlur, FloatDataBitIdentical) {
     EXPECT_TRUE(SameBits(got, deconv_ref::Blur16(d, c.W, c.H, deconv_ref::MakeKernel(c.radius))))
         << c.W << "x" << c.H << " r=" << c.radius;
   }
+}
+
+// The blur that hands its rows over: every pixel once, the values of the
+// blur into a buffer, and the finished rows reported in order on the
+// calling thread.
+TEST(DeconvBlur, RowsHandedOverMatchTheBuffer) {
+  struct { int W, H; float radius; bool clip; } cases[] = {
+      {1, 1, 3.0f, true}, {130, 3, 0.5f, true}, {257, 131, 3.0f, true}, {95, 300, 20.0f, false}, {3, 70, 2.0f, true}};
+  DeconvEngine engine(4);
+  for (auto c : cases) {
+    const PixelBlock b = MakeSky(c.W, c.H, RowStrideOf(c.W), 5 + c.H, 30, 0, 0x11);
+    const std::vector<float> d = MakeSky16(c.W, c.H, 9 + c.W);
+    const GaussKernel k = MakeGaussKernel(c.radius);
+    for (bool bytes : {true, false}) {
+      std::vector<float> want;
+      if (bytes)
+        engine.Blur(b, k, c.clip, want);
+      else
+        engine.Blur(d.data(), c.W, c.H, k, c.clip, want);
+      std::vector<float> got(want.size(), -1.0f);
+      std::vector<int> seen(want.size(), 0);
+      std::vector<long> rows;
+      const std::thread::id caller = std::this_thread::get_id();
+      bool onCaller = true;
+      DeconvEngine::BlurSink sink = [&](Long y, Long x, Long n, const Single* v) {
+        for (Long i = 0; i < n; ++i) {
+          got[static_cast<size_t>(y) * c.W + x + i] = v[i];
+          ++seen[static_cast<size_t>(y) * c.W + x + i];
+        }
+      };
+      auto done = [&](Long y) {
+        rows.push_back(y);
+        onCaller = onCaller && std::this_thread::get_id() == caller;
+        // Every pixel of the row is there when it is reported.
+        for (int x = 0; x < c.W; ++x) EXPECT_EQ(seen[static_cast<size_t>(y) * c.W + x], 1);
+      };
+      ASSERT_TRUE(bytes ? engine.Blur(b, k, c.clip, sink, done) : engine.Blur(d.data(), c.W, c.H, k, c.clip, sink, done));
+      EXPECT_TRUE(SameBits(got, want)) << c.W << "x" << c.H << " r=" << c.radius;
+      EXPECT_TRUE(std::all_of(seen.begin(), seen.end(), [](int s) { return s == 1; }));
+      std::vector<long> order(static_cast<size_t>(c.H));
+      for (int y = 0; y < c.H; ++y) order[static_cast<size_t>(y)] = y;
+      EXPECT_EQ(rows, order);
+      EXPECT_TRUE(onCaller);
+    }
+  }
+  PixelBlock bad;
+  bad.width = 4;
+  bad.height = 4;
+  bad.stride = 4;
+  bad.bytes.resize(3);
+  EXPECT_FALSE(engine.Blur(bad, MakeGaussKernel(1.0f), true, [](Long, Long, Long, const Single*) {}, {}));
 }
 
 // The whole run, 8 bits: pixels, errors, reports, progress, end.

@@ -109,6 +109,10 @@ struct DeconvEngine::Impl {
 
   template <class T>
   void Blur(const T* data, size_t stride, Long W, Long H, const GaussKernel& k, bool clip, std::vector<Single>& out);
+
+  template <class T>
+  bool BlurRows(const T* data, size_t stride, Long W, Long H, const GaussKernel& k, bool clip,
+                const DeconvEngine::BlurSink& sink, const std::function<void(Long)>& rowDone);
 };
 
 template <class T>
@@ -267,6 +271,29 @@ void DeconvEngine::Impl::Blur(const T* data, size_t stride, Long W, Long H, cons
   stages.Run(job, Stage::BlurOut, [](Long) {});
 }
 
+template <class T>
+bool DeconvEngine::Impl::BlurRows(const T* data, size_t stride, Long W, Long H, const GaussKernel& k, bool clip,
+                                  const DeconvEngine::BlurSink& sink, const std::function<void(Long)>& rowDone) {
+  if (W < 0 || H < 0 || k.R < 0 || k.g.size() != static_cast<size_t>(2 * k.R + 1)) return false;
+  if (W == 0 || H == 0) {
+    if (rowDone)
+      for (Long y = 0; y < H; ++y) rowDone(y);
+    return true;
+  }
+  PassJob<T> job;
+  Prepare(job, W, H, k, clip);
+  job.cur = data;
+  job.curStride = stride;
+  job.sink = &sink;
+  StageScope stages(nthreads, stamp);
+  stages.Run(job, Stage::BlurOut, [&](Long c) {
+    if (!rowDone) return;
+    const Long y1 = std::min(H, (c + 1) * job.C);
+    for (Long y = c * job.C; y < y1; ++y) rowDone(y);
+  });
+  return true;
+}
+
 DeconvEngine::DeconvEngine(int threads) {
   if (threads <= 0) threads = WorkerCount();
   impl_ = std::make_unique<Impl>(threads);
@@ -326,6 +353,19 @@ void DeconvEngine::Blur(const Single* data, Long width, Long height, const Gauss
     return;
   }
   impl_->Blur<float>(data, static_cast<size_t>(width), width, height, kernel, clip, out);
+}
+
+bool DeconvEngine::Blur(const PixelBlock& block, const GaussKernel& kernel, bool clip, const BlurSink& sink,
+                        const std::function<void(Long y)>& rowDone) {
+  if (!BlockFits(block) || !sink) return false;
+  return impl_->BlurRows<uint8_t>(block.bytes.data(), static_cast<size_t>(block.stride), block.width, block.height,
+                                  kernel, clip, sink, rowDone);
+}
+
+bool DeconvEngine::Blur(const Single* data, Long width, Long height, const GaussKernel& kernel, bool clip,
+                        const BlurSink& sink, const std::function<void(Long y)>& rowDone) {
+  if (width < 0 || height < 0 || (data == nullptr && width > 0 && height > 0) || !sink) return false;
+  return impl_->BlurRows<float>(data, static_cast<size_t>(width), width, height, kernel, clip, sink, rowDone);
 }
 
 DeconvResult Deconvolve(PixelBlock& block, const DeconvParams& params, const DeconvCallbacks& cb) {

@@ -126,6 +126,20 @@ class DeconvEngine {
   void Blur(const Single* data, Long width, Long height, const GaussKernel& kernel, bool clip,
             std::vector<Single>& out);
 
+  // One blur whose rows are handed over as they are computed, so no W x H
+  // result is held: sink(y, x, n, v) receives the values of pixels
+  // x..x+n-1 of row y on a worker thread (every pixel exactly once, the
+  // same values as the blur above), and rowDone(y), when given, runs on the
+  // calling thread for y = 0..H-1 in order, each once row y is complete.
+  // The sink must not throw. False (nothing handed over) when the block or
+  // the data do not fit their sizes; std::bad_alloc when the work buffers
+  // cannot be had.
+  using BlurSink = std::function<void(Long y, Long x, Long n, const Single* v)>;
+  bool Blur(const PixelBlock& block, const GaussKernel& kernel, bool clip, const BlurSink& sink,
+            const std::function<void(Long y)>& rowDone);
+  bool Blur(const Single* data, Long width, Long height, const GaussKernel& kernel, bool clip,
+            const BlurSink& sink, const std::function<void(Long y)>& rowDone);
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;

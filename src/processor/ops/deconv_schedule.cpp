@@ -138,7 +138,9 @@ void PassJob<T>::ColTask(Long c, Scratch& s) {
         case Stage::BlurOut: {
           float* v = s.vrow.data();
           ColKernel(s.rows.data(), taps, gs, e, clip, xs, xe, v);
-          if (n > 0)
+          if (n > 0 && sink)
+            (*sink)(y, xs, n, v + xs);
+          else if (n > 0)
             std::memcpy(bout + static_cast<size_t>(y) * W + xs, v + xs, static_cast<size_t>(n) * sizeof(float));
           break;
         }

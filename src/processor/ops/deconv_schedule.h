@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <new>
 #include <optional>
 #include <thread>
@@ -116,6 +117,8 @@ struct PassJob {
   float* sq = nullptr;   // stride Wp
   float* b = nullptr;    // stride Wp (BlurStore, Update)
   float* bout = nullptr; // stride W (BlurOut)
+  // BlurOut: rows handed to this instead of bout (y, x, n, values).
+  const std::function<void(Long, Long, Long, const float*)>* sink = nullptr;
   float* chunkMax = nullptr;
   // what this job does
   Stage stage = Stage::BlurUpdate;

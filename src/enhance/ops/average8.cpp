@@ -1,0 +1,88 @@
+#include "enhance/ops/average8.h"
+
+#include "enhance/ops/filter_rows.h"
+
+namespace vt {
+
+namespace {
+
+using namespace filter_detail;
+
+// Column sums of the 2r + 1 rows around y (rows clamped to the image) for
+// x = 0..W-1, with r copies of the first and last column's sum on each side.
+VT_FILTER_CLONES void ColumnSums(const uint8_t* px, Long W, Long H, Long S, Long y, int r, uint16_t* __restrict__ ext) {
+  uint16_t* v = ext + r;
+  for (Long x = 0; x < W; ++x) v[x] = 0;
+  for (int dy = -r; dy <= r; ++dy) {
+    const Long yy = std::clamp<Long>(y + dy, 0, H - 1);
+    const uint8_t* p = px + static_cast<size_t>(yy) * static_cast<size_t>(S);
+    for (Long x = 0; x < W; ++x) v[x] = static_cast<uint16_t>(v[x] + p[x]);
+  }
+  for (int i = 0; i < r; ++i) {
+    ext[i] = v[0];
+    v[W + i] = v[W - 1];
+  }
+}
+
+// out[x] = (sum of ext[x .. x + 2R]) / D as a byte.
+template <int R>
+VT_FILTER_CLONES void BoxRow(const uint16_t* ext, Long W, Single D, uint8_t* __restrict__ out) {
+  for (Long x = 0; x < W; ++x) {
+    uint16_t s = 0;
+    for (int m = 0; m < 2 * R + 1; ++m) s = static_cast<uint16_t>(s + ext[x + m]);
+    out[x] = LaneByte(static_cast<Single>(s) / D);
+  }
+}
+
+}  // namespace
+
+FilterResult Average8(const PixelBlock& in, Integer radius, PixelBlock& out, const FilterCallbacks& cb) {
+  FilterResult res;
+  if (radius < 1 || radius > 3) {
+    res.problem = "The average's radius lies outside 1..3.";
+    return res;
+  }
+  Input input;
+  if (!Prepare(in, out, input, res)) return res;
+  const int r = radius;
+  const Long W = input.W, H = input.H, S = input.S;
+  Output output;
+  std::vector<uint16_t> scratch;
+  const size_t perSlot = static_cast<size_t>(W) + 2 * static_cast<size_t>(r);
+  try {
+    scratch.resize(static_cast<size_t>(SlotCount()) * perSlot);
+  } catch (const std::bad_alloc&) {
+    return NoMemory();
+  }
+  if (!output.Open(input, out)) return NoMemory();
+  uint8_t* o = output.data();
+  CopyTail(input, o);
+  // The divisor: the sum of 2r + 1 unit weights, squared, in single precision.
+  Single sum = 0;
+  for (int m = -r; m <= r; ++m) sum = sum + 1.0f;
+  const Single D = sum * sum;
+  RunRows(
+      0, H, ChunkRows(static_cast<int64_t>(W) * (2 * r + 2)),
+      [&](Long y0, Long y1, int slot) {
+        uint16_t* ext = scratch.data() + static_cast<size_t>(slot) * perSlot;
+        for (Long y = y0; y < y1; ++y) {
+          const size_t row = static_cast<size_t>(y) * static_cast<size_t>(S);
+          if (W > 0) {
+            ColumnSums(input.px, W, H, S, y, r, ext);
+            if (r == 1)
+              BoxRow<1>(ext, W, D, o + row);
+            else if (r == 2)
+              BoxRow<2>(ext, W, D, o + row);
+            else
+              BoxRow<3>(ext, W, D, o + row);
+          }
+          std::memcpy(o + row + W, input.px + row + W, static_cast<size_t>(S - W));
+        }
+      },
+      RowReporter{cb, 0, H});
+  output.Close(input, out);
+  res.outcome = FilterOutcome::Done;
+  return res;
+}
+
+}  // namespace vt

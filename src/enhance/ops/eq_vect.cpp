@@ -1,0 +1,91 @@
+#include "enhance/ops/eq_vect.h"
+
+#include <array>
+
+#include "enhance/ops/filter_rows.h"
+
+namespace vt {
+
+namespace {
+
+using namespace filter_detail;
+
+// Adds the W values of n rows to four interleaved tables of counts, so that
+// runs of equal bytes do not wait on one another's increments.
+void CountRows(const uint8_t* px, Long W, Long S, Long y0, Long y1, std::array<uint32_t, 1024>& t) {
+  for (Long y = y0; y < y1; ++y) {
+    const uint8_t* p = px + static_cast<size_t>(y) * static_cast<size_t>(S);
+    Long x = 0;
+    for (; x + 4 <= W; x += 4) {
+      ++t[p[x]];
+      ++t[256 + p[x + 1]];
+      ++t[512 + p[x + 2]];
+      ++t[768 + p[x + 3]];
+    }
+    for (; x < W; ++x) ++t[p[x]];
+  }
+}
+
+VT_FILTER_CLONES void MapBytes(const uint8_t* in, uint8_t* out, size_t n, const uint8_t* lut) {
+  for (size_t i = 0; i < n; ++i) out[i] = lut[in[i]];
+}
+
+}  // namespace
+
+FilterResult EqVect(const PixelBlock& in, PixelBlock& out, const FilterCallbacks& cb) {
+  FilterResult res;
+  Input input;
+  if (!Prepare(in, out, input, res)) return res;
+  Output output;
+  std::vector<std::array<uint64_t, 256>> slotCounts;
+  try {
+    slotCounts.assign(static_cast<size_t>(SlotCount()), std::array<uint64_t, 256>{});
+  } catch (const std::bad_alloc&) {
+    return NoMemory();
+  }
+  if (!output.Open(input, out)) return NoMemory();
+
+  const Long W = input.W, H = input.H, S = input.S;
+  // Counting pass, with the bar moving once a row.
+  const Long chunk = ChunkRows(W, 256 * 1024);
+  RunRows(
+      0, H, chunk,
+      [&](Long y0, Long y1, int slot) {
+        // Counts of at most one chunk fit 32 bits per table.
+        std::array<uint32_t, 1024> t{};
+        CountRows(input.px, W, S, y0, y1, t);
+        auto& c = slotCounts[static_cast<size_t>(slot)];
+        for (int v = 0; v < 256; ++v)
+          c[static_cast<size_t>(v)] += uint64_t{t[static_cast<size_t>(v)]} + t[256 + static_cast<size_t>(v)] +
+                                       t[512 + static_cast<size_t>(v)] + t[768 + static_cast<size_t>(v)];
+      },
+      RowReporter{cb, 0, H - 1});
+
+  std::array<uint64_t, 256> count{};
+  for (const auto& c : slotCounts)
+    for (int v = 0; v < 256; ++v) count[static_cast<size_t>(v)] += c[static_cast<size_t>(v)];
+
+  Single N = static_cast<Single>(W) * static_cast<Single>(H);
+  if (N == 0) N = 1;
+  std::array<uint8_t, 256> lut{};
+  Single running = 0;
+  for (int v = 0; v < 256; ++v) {
+    running = running + static_cast<Single>(count[static_cast<size_t>(v)]);
+    const Single c = running / N;
+    lut[static_cast<size_t>(v)] = ClipToByte(255.0f * c);
+  }
+
+  // Mapping pass over every byte of the block; no progress.
+  const size_t n = input.size;
+  const int64_t perTask = int64_t{1} << 20;
+  ParallelFor(static_cast<int64_t>((n + perTask - 1) / perTask), 1, [&](int64_t b, int64_t e) {
+    const size_t a = static_cast<size_t>(b) * perTask;
+    const size_t z = std::min(n, static_cast<size_t>(e) * perTask);
+    MapBytes(input.px + a, output.data() + a, z - a, lut.data());
+  });
+  output.Close(input, out);
+  res.outcome = FilterOutcome::Done;
+  return res;
+}
+
+}  // namespace vt

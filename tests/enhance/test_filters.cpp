@@ -1,0 +1,581 @@
+// The eight-bit filters against the literal reference: tables of sizes,
+// contents and radii, the progress each filter shows, and the cases where a
+// filter's rules show their edges (flat images, row padding, halves, the
+// window's ranks, borders, cancel, bad or short blocks).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "enhance/filters_reference.h"
+#include "enhance/ops/average8.h"
+#include "enhance/ops/eq_vect.h"
+#include "enhance/ops/filters8.h"
+#include "enhance/ops/gauss_blur.h"
+#include "enhance/ops/median8.h"
+#include "enhance/ops/merge.h"
+#include "enhance/ops/sav_gol.h"
+#include "enhance/ops/select_network.h"
+#include "enhance/ops/sharpen.h"
+#include "processor/ops/deconv.h"
+
+using namespace vt;
+
+namespace {
+
+enum class Content { Uniform, Random, LowContrast, Sky };
+
+const char* Name(Content c) {
+  switch (c) {
+    case Content::Uniform: return "uniform";
+    case Content::Random: return "random";
+    case Content::LowContrast: return "low-contrast";
+    case Content::Sky: return "sky";
+  }
+  return "?";
+}
+
+// A W x H block of the given content; the row padding and `extra` bytes
+// after the last row hold random bytes, so any filter that touches them
+// where it must not shows.
+PixelBlock MakeBlock(int w, int h, Content c, uint32_t seed, int extra = 0) {
+  std::mt19937 rng(seed);
+  PixelBlock b;
+  b.width = w;
+  b.height = h;
+  b.stride = RowStrideOf(w);
+  b.bytes.resize(static_cast<size_t>(h) * b.stride + extra);
+  std::uniform_int_distribution<int> byte(0, 255), low(0, 3), noise(-6, 6), pct(0, 99);
+  for (auto& v : b.bytes) v = static_cast<uint8_t>(byte(rng));
+  const int level = byte(rng);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      int v = 0;
+      switch (c) {
+        case Content::Uniform: v = level; break;
+        case Content::Random: v = byte(rng); break;
+        case Content::LowContrast: v = low(rng); break;
+        case Content::Sky: v = 20 + noise(rng) + (pct(rng) < 3 ? 120 + byte(rng) / 2 : 0); break;
+      }
+      b.at(x, y) = static_cast<uint8_t>(std::clamp(v, 0, 255));
+    }
+  return b;
+}
+
+filters_ref::Block ToRef(const PixelBlock& b) {
+  filters_ref::Block r;
+  r.W = b.width;
+  r.H = b.height;
+  r.S = b.stride;
+  r.px = b.bytes;
+  return r;
+}
+
+// What a filter showed through its callbacks.
+struct Recorder {
+  filters_ref::Trace progress;
+  std::vector<std::string> calls;  // "p", "y", "c" in order
+  long cancelAtK = -1;             // the cancel query answers true at this k
+  FilterCallbacks Callbacks() {
+    FilterCallbacks cb;
+    cb.progress = [this](Long k, Long d) {
+      progress.push_back({k, d});
+      calls.push_back("p");
+    };
+    cb.yield = [this] { calls.push_back("y"); };
+    cb.cancelled = [this] {
+      calls.push_back("c");
+      return !progress.empty() && progress.back().first == cancelAtK;
+    };
+    return cb;
+  }
+};
+
+FilterResult RunMode(int mode, int r, const PixelBlock& in, PixelBlock& out, const FilterCallbacks& cb,
+                     DeconvEngine* engine = nullptr) {
+  return RunFilter8(static_cast<Integer>(mode), static_cast<Integer>(r), in, out, cb, engine);
+}
+
+const char* kModeNames[] = {"Equalization", "Median", "Average", "Gaussian Blur", "Sharpen", "Unsharp Mask",
+                            "Reduce Grain"};
+
+DeconvEngine& Engine() {
+  static DeconvEngine engine;
+  return engine;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Every filter, radius, size and content against the reference, bytes and
+// progress.
+
+TEST(Filters8, MatchTheLiteralReference) {
+  const std::vector<std::pair<int, int>> sizes = {
+      {1, 1},  {1, 9},  {9, 1},  {2, 2},   {3, 3},   {4, 4},   {5, 5},   {6, 6},  {7, 7},  {3, 7},
+      {7, 3},  {5, 17}, {17, 5}, {8, 8},   {9, 9},   {13, 11}, {17, 19}, {33, 9}, {6, 40}, {40, 37},
+      {31, 40}};
+  const Content contents[] = {Content::Uniform, Content::Random, Content::LowContrast, Content::Sky};
+  uint32_t seed = 1;
+  for (auto [w, h] : sizes)
+    for (Content c : contents)
+      for (int mode = 0; mode <= 6; ++mode)
+        for (int r = 1; r <= 3; ++r) {
+          if ((mode == 0 || mode == 6) && r > 1) continue;  // no radius
+          ++seed;
+          const PixelBlock in = MakeBlock(w, h, c, seed, seed % 3 == 0 ? 5 : 0);
+          filters_ref::Block want = ToRef(in);
+          filters_ref::Trace wantTrace;
+          filters_ref::Run(mode, r, want, wantTrace);
+          Recorder rec;
+          PixelBlock out;
+          const FilterResult res = RunMode(mode, r, in, out, rec.Callbacks(), &Engine());
+          SCOPED_TRACE(std::string(kModeNames[mode]) + " r=" + std::to_string(r) + " " + std::to_string(w) + "x" +
+                       std::to_string(h) + " " + Name(c));
+          ASSERT_EQ(res.outcome, FilterOutcome::Done) << res.problem;
+          EXPECT_EQ(out.width, w);
+          EXPECT_EQ(out.height, h);
+          EXPECT_EQ(out.stride, in.stride);
+          ASSERT_EQ(out.bytes, want.px);
+          EXPECT_EQ(rec.progress, wantTrace);
+        }
+}
+
+// The callbacks come as progress then yield, once a row, and the median asks
+// its cancel query in between; no other filter asks.
+TEST(Filters8, ProgressThenYieldOnceARow) {
+  const PixelBlock in = MakeBlock(23, 17, Content::Sky, 7);
+  for (int mode = 0; mode <= 6; ++mode) {
+    Recorder rec;
+    PixelBlock out;
+    ASSERT_TRUE(RunMode(mode, 2, in, out, rec.Callbacks(), &Engine()).ok());
+    SCOPED_TRACE(kModeNames[mode]);
+    ASSERT_FALSE(rec.progress.empty());
+    std::vector<std::string> want;
+    for (size_t i = 0; i < rec.progress.size(); ++i) {
+      want.push_back("p");
+      if (mode == 1) want.push_back("c");
+      want.push_back("y");
+    }
+    EXPECT_EQ(rec.calls, want);
+  }
+}
+
+TEST(Filters8, ProgressValue) {
+  struct Case {
+    Long k, d;
+    Integer want;
+  } cases[] = {{0, 0, 0}, {0, 16, 0}, {1, 3, 33}, {2, 3, 67}, {1, 8, 12}, {3, 8, 38},  // halves to even
+               {5, 10, 50}, {16, 16, 100}, {15, 16, 94}, {1, 0, 100}, {4095, 4096, 100}, {2047, 4096, 50}};
+  for (const Case& c : cases) EXPECT_EQ(FilterProgressValue(c.k, c.d), c.want) << c.k << "/" << c.d;
+}
+
+// The progress rows of each filter on a 4096-row image end where the bar
+// must: the table's last k over its D.
+TEST(Filters8, LastProgressValueOfEachFilter) {
+  const PixelBlock in = MakeBlock(9, 300, Content::Random, 11);
+  struct Case {
+    int mode, r;
+    Long firstK, lastK, d;
+  } cases[] = {{0, 1, 0, 299, 299}, {1, 3, 0, 293, 293}, {2, 2, 0, 299, 300}, {3, 1, 0, 299, 300},
+               {4, 3, 0, 295, 296}, {4, 1, 0, 297, 298}, {5, 3, 0, 299, 300}, {6, 1, 0, 299, 299}};
+  for (const Case& c : cases) {
+    Recorder rec;
+    PixelBlock out;
+    ASSERT_TRUE(RunMode(c.mode, c.r, in, out, rec.Callbacks(), &Engine()).ok());
+    ASSERT_FALSE(rec.progress.empty());
+    EXPECT_EQ(rec.progress.front(), (std::pair<long, long>{c.firstK, c.d})) << kModeNames[c.mode];
+    EXPECT_EQ(rec.progress.back(), (std::pair<long, long>{c.lastK, c.d})) << kModeNames[c.mode];
+    EXPECT_EQ(static_cast<long>(rec.progress.size()), c.lastK - c.firstK + 1);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Edge cases of the rules
+
+TEST(Filters8, UniformImageKeptByFiveAndEqualisedTo255) {
+  for (int level : {0, 1, 77, 254, 255}) {
+    PixelBlock in = MakeBlock(11, 9, Content::Uniform, 3);
+    for (int y = 0; y < 9; ++y)
+      for (int x = 0; x < 11; ++x) in.at(x, y) = static_cast<uint8_t>(level);
+    for (int mode : {1, 2, 3, 4, 6})
+      for (int r = 1; r <= 3; ++r) {
+        PixelBlock out;
+        ASSERT_TRUE(RunMode(mode, r, in, out, {}, &Engine()).ok());
+        EXPECT_EQ(out.bytes, in.bytes) << kModeNames[mode] << " r=" << r << " level " << level;
+      }
+    PixelBlock out;
+    ASSERT_TRUE(EqVect(in, out).ok());
+    for (int y = 0; y < 9; ++y)
+      for (int x = 0; x < 11; ++x) EXPECT_EQ(out.at(x, y), 255);
+  }
+}
+
+// Equalisation maps the row padding through the same table: a zero padding
+// byte stays 0 with no pixel of value 0, and becomes 255 k / (W H) rounded
+// half to even with k such pixels.
+TEST(Filters8, EqualisationMapsThePadding) {
+  struct Case {
+    int zeros;  // pixels of value 0 among 10 x 4
+    int want;   // padding byte afterwards
+  } cases[] = {{0, 0}, {1, 6}, {2, 13}, {4, 26}, {8, 51}, {20, 128}, {40, 255}};
+  // 255 x 1/40 = 6.375 -> 6; 2/40 -> 12.75 -> 13; 20/40 -> 127.5 -> 128 (even).
+  for (const Case& c : cases) {
+    PixelBlock in;
+    in.width = 10;
+    in.height = 4;
+    in.stride = 12;
+    in.bytes.assign(48, 0);
+    int placed = 0;
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 10; ++x) in.at(x, y) = placed++ < c.zeros ? 0 : 200;
+    PixelBlock out;
+    ASSERT_TRUE(EqVect(in, out).ok());
+    for (int y = 0; y < 4; ++y) {
+      EXPECT_EQ(out.at(10, y), c.want) << c.zeros;
+      EXPECT_EQ(out.at(11, y), c.want) << c.zeros;
+    }
+  }
+}
+
+// The darkest level goes to 255 x its share, not to 0; the brightest to 255.
+TEST(Filters8, EqualisationOfTheDarkestAndBrightest) {
+  PixelBlock in = MakeBlock(8, 5, Content::Random, 5);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 8; ++x) in.at(x, y) = static_cast<uint8_t>(x < 2 && y < 2 ? 10 : (x == 7 ? 250 : 100));
+  PixelBlock out;
+  ASSERT_TRUE(EqVect(in, out).ok());
+  EXPECT_EQ(out.at(0, 0), 26);  // 255 x 4 / 40 = 25.5 -> 26 (even)
+  EXPECT_EQ(out.at(7, 4), 255);
+  EXPECT_EQ(out.at(3, 3), 223);  // 255 x 35 / 40 = 223.125
+}
+
+// Sharpen at radius 3: s = 3 gives 0.5 and stores 0; s = 9 gives 1.5 and
+// stores 2.
+TEST(Filters8, SharpenHalvesGoToEven) {
+  struct Case {
+    int others;  // sum of the 24 neighbours (each 0, 1 or 2); centre 1, s = 30 - others
+    int want;
+  } cases[] = {{27, 0}, {21, 2}, {24, 1}, {28, 0}, {30, 0}, {15, 2}, {9, 4}, {33, 0}};
+  for (const Case& c : cases) {
+    PixelBlock in;
+    in.width = in.height = 5;
+    in.stride = 8;
+    in.bytes.assign(40, 9);
+    int cell = 0;
+    for (int y = 0; y < 5; ++y)
+      for (int x = 0; x < 5; ++x) {
+        if (x == 2 && y == 2) continue;
+        in.at(x, y) = static_cast<uint8_t>((cell < c.others ? 1 : 0) + (cell < c.others - 24 ? 1 : 0));
+        ++cell;
+      }
+    in.at(2, 2) = 1;
+    PixelBlock out;
+    ASSERT_TRUE(Filter(in, 3, out).ok());
+    EXPECT_EQ(out.at(2, 2), c.want) << "s = " << 30 - c.others;
+    // Only the centre is computed.
+    for (int y = 0; y < 5; ++y)
+      for (int x = 0; x < 8; ++x)
+        if (x != 2 || y != 2) {
+          EXPECT_EQ(out.at(x, y), in.at(x, y));
+        }
+  }
+}
+
+// Sharpen at radius 3 on 4 rows and the median on W or H at most 2r write
+// nothing.
+TEST(Filters8, TooSmallToComputeWritesNothing) {
+  struct Case {
+    int mode, r, w, h;
+  } cases[] = {{4, 3, 9, 4}, {4, 3, 4, 9}, {4, 1, 2, 9}, {1, 1, 2, 5}, {1, 2, 9, 4}, {1, 3, 6, 40}, {1, 3, 40, 6},
+               {6, 1, 4, 3}, {5, 3, 6, 6}};
+  for (const Case& c : cases) {
+    const PixelBlock in = MakeBlock(c.w, c.h, Content::Random, 17);
+    PixelBlock out;
+    Recorder rec;
+    ASSERT_TRUE(RunMode(c.mode, c.r, in, out, rec.Callbacks()).ok());
+    if (c.mode == 5) {
+      // The unsharp mask leaves the box average everywhere.
+      PixelBlock box;
+      ASSERT_TRUE(Average8(in, static_cast<Integer>(c.r), box).ok());
+      EXPECT_EQ(out.bytes, box.bytes);
+    } else {
+      EXPECT_EQ(out.bytes, in.bytes) << kModeNames[c.mode];
+    }
+    if (c.mode == 6) {
+      EXPECT_EQ(rec.progress.size(), static_cast<size_t>(c.h));  // the bar still steps
+    }
+    // The median and the sharpen walk the rows r..H-r-1 whatever the width.
+    const int e = c.mode == 4 ? (c.r == 3 ? 2 : 1) : c.r;
+    if (c.mode == 1 || c.mode == 4) {
+      EXPECT_EQ(rec.progress.size(), static_cast<size_t>(std::max(0, c.h - 2 * e)));
+    }
+  }
+}
+
+// The median stores the 5th of 9, the 13th of 25 and the 25th of 49.
+TEST(Filters8, MedianRanks) {
+  std::mt19937 rng(99);
+  for (int r = 1; r <= 3; ++r) {
+    const int side = 2 * r + 1, n = side * side;
+    for (int trial = 0; trial < 20; ++trial) {
+      std::vector<int> values(n);
+      for (int i = 0; i < n; ++i) values[i] = 3 * i + (trial % 3);
+      std::shuffle(values.begin(), values.end(), rng);
+      PixelBlock in;
+      in.width = in.height = side;
+      in.stride = RowStrideOf(side);
+      in.bytes.assign(static_cast<size_t>(side) * in.stride, 0);
+      for (int i = 0; i < n; ++i) in.at(i % side, i / side) = static_cast<uint8_t>(values[i]);
+      PixelBlock out;
+      ASSERT_TRUE(Median8(in, static_cast<Integer>(r), out).ok());
+      std::vector<int> sorted = values;
+      std::sort(sorted.begin(), sorted.end());
+      EXPECT_EQ(out.at(r, r), sorted[n / 2]) << "r=" << r;
+      EXPECT_EQ(n / 2 + 1, r == 1 ? 5 : (r == 2 ? 13 : 25));
+    }
+  }
+}
+
+TEST(Filters8, SortMedianExchangesThroughAnInteger) {
+  struct Case {
+    std::vector<float> a;
+    float want;
+  } cases[] = {
+      {{3, 1, 2, 9, 8, 7, 5, 4, 6}, 5},
+      {{10.5f, 1, 2, 3, 20, 21, 22, 23, 10.5f}, 10},  // the middle value 10.5 rounds to even
+      {{11.5f, 1, 2, 3, 20, 21, 22, 23, 11.5f}, 12},
+      {{2.5f, 2.5f, 2.5f, 2.5f, 2.5f, 2.5f, 2.5f, 2.5f, 2.5f}, 2},
+  };
+  for (auto& c : cases) {
+    std::vector<float> a = c.a;
+    EXPECT_EQ(SortMedian(a.data(), static_cast<int>(a.size())), c.want);
+  }
+}
+
+// The selection networks give the k-th smallest of any input: every 0-1
+// input of 9 values (which proves the 9-input network), and random inputs
+// with many ties for 25 and 49.
+TEST(Filters8, SelectionNetworks) {
+  using namespace filter_detail;
+  {
+    const SelectNetwork& net = SelectNetworkFor(9, 4);
+    for (int bits = 0; bits < 512; ++bits) {
+      std::vector<uint8_t> w(9);
+      for (int i = 0; i < 9; ++i) w[i] = (bits >> i) & 1;
+      std::vector<uint8_t> s = w;
+      std::sort(s.begin(), s.end());
+      RunNetwork<uint8_t, 1>(net, w.data());
+      ASSERT_EQ(w[net.out], s[4]) << bits;
+    }
+  }
+  std::mt19937 rng(5);
+  for (int n : {9, 25, 49})
+    for (int k : {0, n / 2, n - 1}) {
+      const SelectNetwork& net = SelectNetworkFor(n, k);
+      for (int trial = 0; trial < 3000; ++trial) {
+        std::uniform_int_distribution<int> v(0, trial % 2 ? 3 : 255);
+        std::vector<uint8_t> w(n);
+        for (auto& x : w) x = static_cast<uint8_t>(v(rng));
+        std::vector<uint8_t> s = w;
+        std::nth_element(s.begin(), s.begin() + k, s.end());
+        RunNetwork<uint8_t, 1>(net, w.data());
+        ASSERT_EQ(w[net.out], s[k]) << n << " " << k;
+      }
+    }
+}
+
+// The unsharp mask's r outer rows and columns hold the box average; the
+// inner pixels 3 x input - 2 x average, clipped.
+TEST(Filters8, UnsharpBordersHoldTheBoxAverage) {
+  const PixelBlock in = MakeBlock(12, 10, Content::Random, 23);
+  for (int r = 1; r <= 3; ++r) {
+    PixelBlock box, out;
+    ASSERT_TRUE(Average8(in, static_cast<Integer>(r), box).ok());
+    ASSERT_TRUE(UnsharpMask8(in, static_cast<Integer>(r), out).ok());
+    for (int y = 0; y < 10; ++y)
+      for (int x = 0; x < 12; ++x) {
+        const bool border = x < r || y < r || x >= 12 - r || y >= 10 - r;
+        const int want = border ? box.at(x, y) : std::clamp(3 * in.at(x, y) - 2 * box.at(x, y), 0, 255);
+        EXPECT_EQ(out.at(x, y), want) << r << " " << x << "," << y;
+      }
+  }
+}
+
+// 7, 13 and 17 taps a pass; an impulse reaches exactly h pixels along a row
+// of a tall image before the bytes round to 0, no further.
+TEST(Filters8, GaussianTaps) {
+  struct Case {
+    int r, taps;
+  } cases[] = {{1, 7}, {2, 13}, {3, 17}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(GaussHalfWidth(static_cast<Integer>(c.r)) * 2 + 1, c.taps);
+    EXPECT_EQ(MakeGaussKernel(static_cast<Single>(c.r)).g.size(), static_cast<size_t>(c.taps));
+    EXPECT_EQ(filters_ref::GaussWeights(c.r).w, MakeGaussKernel(static_cast<Single>(c.r)).g);
+  }
+}
+
+// Edge pixels continue outwards: a blurred image whose left half is 0 and
+// right half 255 keeps 0 and 255 in the far columns.
+TEST(Filters8, BlursReplicateTheEdges) {
+  PixelBlock in = MakeBlock(40, 3, Content::Uniform, 1);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 40; ++x) in.at(x, y) = x < 20 ? 0 : 255;
+  for (int r = 1; r <= 3; ++r) {
+    PixelBlock g, a;
+    ASSERT_TRUE(GaussBlur(in, static_cast<Integer>(r), g, {}, &Engine()).ok());
+    ASSERT_TRUE(Average8(in, static_cast<Integer>(r), a).ok());
+    for (int y = 0; y < 3; ++y) {
+      EXPECT_EQ(g.at(0, y), 0);
+      EXPECT_EQ(g.at(39, y), 255);
+      EXPECT_EQ(a.at(0, y), 0);
+      EXPECT_EQ(a.at(39, y), 255);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Cancel, bad and short blocks, memory
+
+// A cancel stops the median after the row at which the query answers true:
+// no yield after it, no later progress, and every row up to it is done.
+TEST(Filters8, MedianStopsOnCancel) {
+  const PixelBlock in = MakeBlock(37, 200, Content::Random, 31);
+  for (long at : {0L, 5L, 100L, 195L}) {
+    Recorder rec;
+    rec.cancelAtK = at;
+    PixelBlock out;
+    const FilterResult res = Median8(in, 1, out, rec.Callbacks());
+    ASSERT_EQ(res.outcome, FilterOutcome::Cancelled) << at;
+    ASSERT_EQ(rec.progress.back().first, at);
+    EXPECT_EQ(rec.calls.back(), "c");
+    EXPECT_EQ(std::count(rec.calls.begin(), rec.calls.end(), "y"), at);
+    filters_ref::Block want = ToRef(in);
+    filters_ref::Trace t;
+    filters_ref::Median8(want, 1, t, static_cast<int>(at) + 1);
+    for (int y = 0; y <= at + 1; ++y)
+      for (int x = 0; x < in.stride; ++x)
+        ASSERT_EQ(out.at(x, y), want.px[static_cast<size_t>(y) * in.stride + x]) << at << " " << x << "," << y;
+  }
+}
+
+// Width, height and stride are checked before any index: a block that
+// cannot be walked is refused and the result block is not touched.
+TEST(Filters8, BadGeometryIsRefused) {
+  struct Case {
+    int w, h, s;
+  } cases[] = {{-1, 4, 4}, {4, -1, 4}, {8, 4, 4}, {4, 4, -4}};
+  for (const Case& c : cases)
+    for (int mode = 0; mode <= 6; ++mode) {
+      PixelBlock in;
+      in.width = c.w;
+      in.height = c.h;
+      in.stride = c.s;
+      in.bytes.assign(64, 1);
+      PixelBlock out = MakeBlock(3, 3, Content::Random, 2);
+      const PixelBlock before = out;
+      const FilterResult res = RunMode(mode, 1, in, out, {}, &Engine());
+      EXPECT_EQ(res.outcome, FilterOutcome::Refused) << kModeNames[mode];
+      EXPECT_FALSE(res.problem.empty());
+      EXPECT_EQ(out.bytes, before.bytes);
+      EXPECT_EQ(out.width, before.width);
+    }
+}
+
+// Memory that cannot be had (a block that claims far more rows than it has)
+// is reported, and the result block stays as it was.
+TEST(Filters8, NoMemoryLeavesTheResultUntouched) {
+  PixelBlock in;
+  in.width = in.stride = 1 << 30;
+  in.height = 1 << 30;
+  in.bytes.assign(100, 7);
+  for (int mode = 0; mode <= 6; ++mode) {
+    PixelBlock out = MakeBlock(5, 5, Content::Random, 4);
+    const PixelBlock before = out;
+    const FilterResult res = RunMode(mode, 2, in, out, {}, &Engine());
+    EXPECT_EQ(res.outcome, FilterOutcome::Refused) << kModeNames[mode];
+    EXPECT_EQ(out.bytes, before.bytes);
+  }
+}
+
+// A block shorter than H x stride reads as zero-extended, and the result is
+// as long as the block.
+TEST(Filters8, ShortBlockReadsAsZeroExtended) {
+  for (int mode = 0; mode <= 6; ++mode)
+    for (int cut : {1, 13, 40}) {
+      const PixelBlock full = MakeBlock(13, 9, Content::Random, 77);
+      PixelBlock in = full;
+      in.bytes.resize(in.bytes.size() - cut);
+      PixelBlock padded = in;
+      padded.bytes.resize(full.bytes.size(), 0);
+      filters_ref::Block want = ToRef(padded);
+      filters_ref::Trace t;
+      filters_ref::Run(mode, 2, want, t);
+      if (mode == 0) {
+        // Equalisation maps the bytes that exist; the zeros counted.
+        want = ToRef(padded);
+        filters_ref::Run(0, 2, want, t);
+      }
+      want.px.resize(in.bytes.size());
+      PixelBlock out;
+      ASSERT_TRUE(RunMode(mode, 2, in, out, {}, &Engine()).ok());
+      EXPECT_EQ(out.bytes, want.px) << kModeNames[mode] << " cut " << cut;
+    }
+}
+
+// The result may go over the input itself, and a result block of another
+// size is resized; one of the right size is filled where it stands.
+TEST(Filters8, InPlaceAndReusedResult) {
+  const PixelBlock in = MakeBlock(21, 14, Content::Sky, 8);
+  for (int mode = 0; mode <= 6; ++mode) {
+    PixelBlock want;
+    ASSERT_TRUE(RunMode(mode, 3, in, want, {}, &Engine()).ok());
+    PixelBlock same = in;
+    ASSERT_TRUE(RunMode(mode, 3, same, same, {}, &Engine()).ok());
+    EXPECT_EQ(same.bytes, want.bytes) << kModeNames[mode];
+    PixelBlock reused = MakeBlock(21, 14, Content::Random, 9);
+    const uint8_t* where = reused.bytes.data();
+    ASSERT_TRUE(RunMode(mode, 3, in, reused, {}, &Engine()).ok());
+    EXPECT_EQ(reused.bytes, want.bytes);
+    EXPECT_EQ(reused.bytes.data(), where);
+  }
+}
+
+TEST(Filters8, RadiusOutOfRangeAndUnknownMode) {
+  const PixelBlock in = MakeBlock(9, 9, Content::Random, 12);
+  for (int mode = 1; mode <= 5; ++mode)
+    for (int r : {0, 4, -1}) {
+      PixelBlock out = in;
+      out.bytes[0] ^= 1;
+      const PixelBlock before = out;
+      EXPECT_EQ(RunMode(mode, r, in, out, {}).outcome, FilterOutcome::Refused) << kModeNames[mode];
+      EXPECT_EQ(out.bytes, before.bytes);
+    }
+  for (int mode : {-1, 7, 100}) {
+    PixelBlock out;
+    EXPECT_TRUE(RunMode(mode, 1, in, out, {}).ok());
+    EXPECT_EQ(out.bytes, in.bytes);
+  }
+}
+
+// A larger image, so the rows really spread over the threads, against the
+// reference; also without a caller's engine.
+TEST(Filters8, LargeImageOnAllThreads) {
+  const PixelBlock in = MakeBlock(509, 311, Content::Sky, 41);
+  for (int mode = 0; mode <= 6; ++mode)
+    for (int r = 1; r <= 3; ++r) {
+      if ((mode == 0 || mode == 6) && r > 1) continue;
+      filters_ref::Block want = ToRef(in);
+      filters_ref::Trace t;
+      filters_ref::Run(mode, r, want, t);
+      Recorder rec;
+      PixelBlock out;
+      ASSERT_TRUE(RunMode(mode, r, in, out, rec.Callbacks(), mode == 3 && r == 2 ? nullptr : &Engine()).ok());
+      EXPECT_EQ(out.bytes, want.px) << kModeNames[mode] << " r=" << r;
+      EXPECT_EQ(rec.progress, t);
+    }
+}
