@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/ModVT.h"
+#include "core/image_files.h"
 #include "core/workfiles.h"
 #include "formats/fits_input.h"
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/ModVT.h"
+#include "core/fits_save.h"
 #include "formats/fits_output.h"
 #include "processor/ops/ops16.h"
 

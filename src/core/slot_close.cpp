@@ -7,12 +7,10 @@
 
 namespace vt {
 
-using namespace ModVT;
-
 void CloseCurrentSlot() {
-  if (OpenImageCount <= 0) return;
-  const int count = OpenImageCount > kSlotCount ? kSlotCount : OpenImageCount;
-  const int s = CurrentSlot;
+  if (ModVT::OpenImageCount <= 0) return;
+  const int count = ModVT::OpenImageCount > kSlotCount ? kSlotCount : ModVT::OpenImageCount;
+  const int s = ModVT::CurrentSlot;
   if (s < 0 || s >= count) return;
   const int last = count - 1;
 
@@ -23,23 +21,23 @@ void CloseCurrentSlot() {
     // file just moved down.
     for (int i = s; i < last; ++i) {
       if (!ReplaceFile(SlotFilePath(i + 1), SlotFilePath(i))) DeleteFile(SlotFilePath(i));
-      SlotNames[i] = std::move(SlotNames[i + 1]);
-      SlotFileSizes[i] = std::move(SlotFileSizes[i + 1]);
-      SlotPixelType[i] = SlotPixelType[i + 1];
-      SlotHeaders[i] = std::move(SlotHeaders[i + 1]);
-      SlotData[i] = std::move(SlotData[i + 1]);
+      ModVT::SlotNames[i] = std::move(ModVT::SlotNames[i + 1]);
+      ModVT::SlotFileSizes[i] = std::move(ModVT::SlotFileSizes[i + 1]);
+      ModVT::SlotPixelType[i] = ModVT::SlotPixelType[i + 1];
+      ModVT::SlotHeaders[i] = std::move(ModVT::SlotHeaders[i + 1]);
+      ModVT::SlotData[i] = std::move(ModVT::SlotData[i + 1]);
     }
   }
   // The vacated slot: its full-depth data is freed whatever its name says.
-  SlotNames[last].clear();
-  SlotPixelType[last] = 0;
-  SlotFileSizes[last].assign(1, '0');
-  SlotHeaders[last].clear();
-  SlotHeaders[last].shrink_to_fit();
-  SlotData[last].Clear();
+  ModVT::SlotNames[last].clear();
+  ModVT::SlotPixelType[last] = 0;
+  ModVT::SlotFileSizes[last].assign(1, '0');
+  ModVT::SlotHeaders[last].clear();
+  ModVT::SlotHeaders[last].shrink_to_fit();
+  ModVT::SlotData[last].Clear();
 
-  OpenImageCount = static_cast<Integer>(count - 1);
-  CurrentSlot = static_cast<Integer>(OpenImageCount - 1);
+  ModVT::OpenImageCount = static_cast<Integer>(count - 1);
+  ModVT::CurrentSlot = static_cast<Integer>(ModVT::OpenImageCount - 1);
 }
 
 }  // namespace vt

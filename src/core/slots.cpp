@@ -3,27 +3,25 @@
 #include <new>
 
 #include "core/ModVT.h"
+#include "core/image_files.h"
 #include "core/workfiles.h"
 #include "formats/fits_output.h"
-#include "formats/working_bitmap.h"
 #include "pixels/range_scan.h"
 #include "platform/platform.h"
 
 namespace vt {
 
-using namespace ModVT;
-
 bool StoreSlot(int slot) {
   if (slot < 0 || slot >= kSlotCount) return false;
   // The copies are made first, so a lack of memory leaves the slot whole.
   try {
-    SingleArray2D data = ImageData;
-    std::vector<std::string> cards = FitsHeaderCards;
-    std::string size = FitsFileSizeText;
-    SlotFileSizes[slot] = std::move(size);
-    SlotPixelType[slot] = PixelType;
-    SlotData[slot] = std::move(data);
-    SlotHeaders[slot] = std::move(cards);
+    SingleArray2D data = ModVT::ImageData;
+    std::vector<std::string> cards = ModVT::FitsHeaderCards;
+    std::string size = ModVT::FitsFileSizeText;
+    ModVT::SlotFileSizes[slot] = std::move(size);
+    ModVT::SlotPixelType[slot] = ModVT::PixelType;
+    ModVT::SlotData[slot] = std::move(data);
+    ModVT::SlotHeaders[slot] = std::move(cards);
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -33,7 +31,7 @@ bool StoreSlot(int slot) {
 std::string HeaderText(int slot) {
   if (slot < 0 || slot >= kSlotCount) return {};
   std::string text;
-  for (const std::string& card : SlotHeaders[slot]) {
+  for (const std::string& card : ModVT::SlotHeaders[slot]) {
     text += card;
     text += "\r\n";
   }
@@ -41,40 +39,45 @@ std::string HeaderText(int slot) {
 }
 
 void LoadSlotData() {
-  if (CurrentSlot < 0 || CurrentSlot >= kSlotCount) return;
-  ImageData = SlotData[CurrentSlot];
+  if (ModVT::CurrentSlot < 0 || ModVT::CurrentSlot >= kSlotCount) return;
+  ModVT::ImageData = ModVT::SlotData[ModVT::CurrentSlot];
   Single mn, mx;
-  ScanRange(ImageData.values.data(), ImageData.values.size(), mn, mx);
-  DataMin = mn;
-  DataMax = mx;
+  ScanRange(ModVT::ImageData.values.data(), ModVT::ImageData.values.size(), mn, mx);
+  ModVT::DataMin = mn;
+  ModVT::DataMax = mx;
+}
+
+bool HasProcessedMark(const std::string& name) { return !name.empty() && name[0] == '~'; }
+
+void MarkSlotProcessed(int slot) {
+  if (slot < 0 || slot >= kSlotCount) return;
+  std::string& name = ModVT::SlotNames[slot];
+  if (!HasProcessedMark(name)) name.insert(0, 1, '~');
+  ModVT::SlotPixelType[slot] = 1;
+  ModVT::SlotData[slot].Clear();
 }
 
 void CommitResult() {
-  const bool slotValid = CurrentSlot >= 0 && CurrentSlot < kSlotCount;
-  const std::string firstChar =
-      slotValid && !SlotNames[CurrentSlot].empty() ? SlotNames[CurrentSlot].substr(0, 1) : std::string();
+  const int slot = ModVT::CurrentSlot;
+  const bool slotValid = slot >= 0 && slot < kSlotCount;
   // From here every failing step is skipped silently.
-  if (ResultPending) {
+  if (ModVT::ResultPending) {
     if (slotValid) {
-      if (firstChar != "~") {
-        SlotNames[CurrentSlot] = "~" + SlotNames[CurrentSlot];
-        SlotPixelType[CurrentSlot] = 1;
-      }
       // One atomic rename onto the slot's file, only when the result exists:
-      // a failed replace leaves the slot's image as it was.
-      const std::string slotFile = SlotFilePath(CurrentSlot);
-      ReplaceFile(WorkFilePath("temp.bmp"), slotFile);
+      // a failed replace leaves the slot's image, name and data as they were.
+      const std::string slotFile = SlotFilePath(slot);
+      if (ReplaceFile(ResultFilePath(), slotFile)) MarkSlotProcessed(slot);
       if (FileExists(slotFile)) ReadBitmapHeader(slotFile);
     }
     platform::Yield();
-    DeleteFile(WorkFilePath("hist1.bmp"));
-    DeleteFile(WorkFilePath("hist2.bmp"));
+    DeleteFile(HistogramFilePath(1));
+    DeleteFile(HistogramFilePath(2));
   } else {
-    DeleteFile(WorkFilePath("hist1.bmp"));
-    DeleteFile(WorkFilePath("hist2.bmp"));
-    DeleteFile(WorkFilePath("temp.bmp"));
+    DeleteFile(HistogramFilePath(1));
+    DeleteFile(HistogramFilePath(2));
+    DeleteFile(ResultFilePath());
   }
-  if (slotValid) CurrentImageName = SlotNames[CurrentSlot];
+  if (slotValid) ModVT::CurrentImageName = ModVT::SlotNames[slot];
   platform::Yield();
 }
 

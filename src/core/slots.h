@@ -15,8 +15,18 @@ bool StoreSlot(int slot);
 std::string HeaderText(int slot);
 // ImageData = copy of SlotData(CurrentSlot); DataMin/DataMax scanned from it.
 void LoadSlotData();
+// The processed mark: a leading "~" on a slot's name (or a file title) says
+// its image holds a processed result that is not saved.
+bool HasProcessedMark(const std::string& name);
+// What every commit of a result onto slot's working bitmap does to the
+// slot: the name gets the processed mark unless it has it already (so at
+// most one "~"), the pixel type becomes 1 and the full-depth data, which no
+// longer shows what the working bitmap holds, is released. A slot outside
+// 0..9 is ignored.
+void MarkSlotProcessed(int slot);
 // Turns the pending result "temp.bmp" into the current slot's image (when
-// ResultPending), else drops the scratch files; see the slot store rules.
+// ResultPending; the slot is marked only when the result did replace its
+// working bitmap), else drops the scratch files.
 void CommitResult();
 
 }  // namespace vt

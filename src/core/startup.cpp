@@ -2,26 +2,25 @@
 
 #include "core/ModVT.h"
 #include "core/workfiles.h"
+#include "core/image_files.h"
 #include "formats/fits_input.h"
 
 namespace vt {
 
-using namespace ModVT;
-
 void SetStartValues(const std::string& appPath) {
-  OpenImageCount = 0;
-  OriginalFilesText.clear();
-  WindowTop = 0;
-  WindowLeft = 0;
-  KeepWorkFiles = true;
-  ResultPending = false;
-  AppPath = appPath;
-  AutoAdjustRadius = 5;
-  AutoAdjustThreshold = 10;
-  ScaleExponent = 1.0f;
-  DeconvRadius = 3.0f;
-  DeconvMode = -1;
-  for (int i = 0; i < 8; ++i) BitValue[i] = static_cast<Integer>(1 << i);
+  ModVT::OpenImageCount = 0;
+  ModVT::OriginalFilesText.clear();
+  ModVT::WindowTop = 0;
+  ModVT::WindowLeft = 0;
+  ModVT::KeepWorkFiles = true;
+  ModVT::ResultPending = false;
+  ModVT::AppPath = appPath;
+  ModVT::AutoAdjustRadius = 5;
+  ModVT::AutoAdjustThreshold = 10;
+  ModVT::ScaleExponent = 1.0f;
+  ModVT::DeconvRadius = 3.0f;
+  ModVT::DeconvMode = -1;
+  for (int i = 0; i < 8; ++i) ModVT::BitValue[i] = static_cast<Integer>(1 << i);
   InitByteBits();
 }
 
@@ -39,30 +38,30 @@ std::string TextSetting(const SettingsReader& read, const char* key, const char*
 }  // namespace
 
 void ReadStartupSettings(const SettingsReader& read) {
-  DefaultDir = TextSetting(read, "DefaultDir", kDefaultFolder);
-  MagMode = NumberSetting(read, "Mag", 1);
-  RasterCycles = NumberSetting(read, "Raster", 5);
-  FileTypeIndex = NumberSetting(read, "FileType", 2);
-  PseudoColorScheme = NumberSetting(read, "PColor", 0);
-  SaveDir = TextSetting(read, "SaveDir", kDefaultFolder);
+  ModVT::DefaultDir = TextSetting(read, "DefaultDir", kDefaultFolder);
+  ModVT::MagMode = NumberSetting(read, "Mag", 1);
+  ModVT::RasterCycles = NumberSetting(read, "Raster", 5);
+  ModVT::FileTypeIndex = NumberSetting(read, "FileType", 2);
+  ModVT::PseudoColorScheme = NumberSetting(read, "PColor", 0);
+  ModVT::SaveDir = TextSetting(read, "SaveDir", kDefaultFolder);
 }
 
 void DeleteLeftoverWorkFiles() {
-  if (WorkPath.empty()) return;
+  if (ModVT::WorkPath.empty()) return;
   for (int n = 0; n <= 9; ++n) {
     DeleteFile(SlotFilePath(n));
     DeleteFile(HoldFilePath(n));
   }
-  for (const char* name : {"dummy.bmp", "temp.bmp", "hist1.bmp", "hist2.bmp"})
+  for (const char* name : {kEffectFile, kResultFile, kHistogramFiles[0], kHistogramFiles[1]})
     DeleteFile(WorkFilePath(name));
 }
 
 void DeleteWindowWorkFiles() {
-  if (WorkPath.empty()) return;
-  if (!KeepWorkFiles) {
-    for (int n = 0; n < OpenImageCount && n < kSlotCount; ++n) DeleteFile(SlotFilePath(n));
+  if (ModVT::WorkPath.empty()) return;
+  if (!ModVT::KeepWorkFiles) {
+    for (int n = 0; n < ModVT::OpenImageCount && n < kSlotCount; ++n) DeleteFile(SlotFilePath(n));
   }
-  for (const char* name : {"temp.bmp", "expand.bmp", "dummy.bmp"}) DeleteFile(WorkFilePath(name));
+  for (const char* name : {kResultFile, kEnlargementFile, kEffectFile}) DeleteFile(WorkFilePath(name));
 }
 
 }  // namespace vt

@@ -16,16 +16,25 @@ namespace vt {
 
 namespace fs = std::filesystem;
 
-std::string JoinPath(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return name;
-  if (folder.back() == '/') return folder + name;
-  return folder + "/" + name;
-}
-
 std::string DataFilePath(const std::string& name) { return JoinPath(ModVT::AppPath, name); }
 std::string WorkFilePath(const std::string& name) { return JoinPath(ModVT::WorkPath, name); }
-std::string SlotFilePath(int slot) { return WorkFilePath(std::to_string(slot) + "temp.bmp"); }
-std::string HoldFilePath(int slot) { return WorkFilePath(std::to_string(slot) + "hold.bmp"); }
+std::string SlotFileName(int slot) { return std::to_string(slot) + "temp.bmp"; }
+std::string HoldFileName(int slot) { return std::to_string(slot) + "hold.bmp"; }
+std::string SlotFilePath(int slot) { return WorkFilePath(SlotFileName(slot)); }
+std::string HoldFilePath(int slot) { return WorkFilePath(HoldFileName(slot)); }
+std::string ResultFilePath() { return WorkFilePath(kResultFile); }
+std::string EffectFilePath() { return WorkFilePath(kEffectFile); }
+std::string EnlargementFilePath() { return WorkFilePath(kEnlargementFile); }
+std::string HistogramFilePath(int which) { return WorkFilePath(kHistogramFiles[which == 2 ? 1 : 0]); }
+
+bool IsWorkingFileName(const std::string& name) {
+  for (const char* fixed : {kResultFile, kEffectFile, kEnlargementFile, kHistogramFiles[0],
+                            kHistogramFiles[1], ".lock"})
+    if (name == fixed) return true;
+  for (int n = 0; n < kSlotCount; ++n)
+    if (name == SlotFileName(n) || name == HoldFileName(n)) return true;
+  return false;
+}
 
 namespace {
 int g_lockFd = -1;
@@ -101,90 +110,6 @@ void ReleaseWorkFolder() {
     ModVT::WorkPath.clear();
   }
   g_privateFolder = false;
-}
-
-bool FileExists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool DeleteFile(const std::string& path) {
-  if (::unlink(path.c_str()) == 0) return true;
-  return errno == ENOENT;
-}
-
-bool ReplaceFile(const std::string& source, const std::string& target) {
-  if (!FileExists(source)) return false;
-  return ::rename(source.c_str(), target.c_str()) == 0;
-}
-
-bool CopyFile(const std::string& source, const std::string& target) {
-  std::vector<uint8_t> data;
-  if (!ReadWholeFile(source, data)) return false;
-  return WriteWholeFile(target, data.data(), data.size());
-}
-
-int64_t FileLength(const std::string& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-  return static_cast<int64_t>(st.st_size);
-}
-
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, int64_t maxBytes) {
-  int64_t len = FileLength(path);
-  if (len < 0) return false;
-  if (len > maxBytes) len = maxBytes;
-  out.resize(static_cast<size_t>(len));
-  int64_t got = ReadAt(path, 0, out.data(), len);
-  if (got < 0) return false;
-  out.resize(static_cast<size_t>(got));
-  return true;
-}
-
-int64_t ReadAt(const std::string& path, int64_t offset, uint8_t* dst, int64_t count) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  int64_t done = 0;
-  while (done < count) {
-    ssize_t r = ::pread(fd, dst + done, static_cast<size_t>(count - done), offset + done);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      ::close(fd);
-      return done > 0 ? done : -1;
-    }
-    if (r == 0) break;
-    done += r;
-  }
-  ::close(fd);
-  return done;
-}
-
-bool WriteWholeFile(const std::string& path, const uint8_t* data, size_t size) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  size_t done = 0;
-  while (done < size) {
-    ssize_t w = ::write(fd, data + done, size - done);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      ::close(fd);
-      return false;
-    }
-    done += static_cast<size_t>(w);
-  }
-  return ::close(fd) == 0;
-}
-
-std::string FolderOf(const std::string& path) {
-  auto p = path.find_last_of('/');
-  if (p == std::string::npos) return {};
-  if (p == 0) return "/";
-  return path.substr(0, p);
-}
-
-std::string TitleOf(const std::string& path) {
-  auto p = path.find_last_of('/');
-  return p == std::string::npos ? path : path.substr(p + 1);
 }
 
 }  // namespace vt

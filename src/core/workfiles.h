@@ -10,7 +10,21 @@
 #include <string>
 #include <vector>
 
+#include "formats/file_io.h"
+
 namespace vt {
+
+// The working files' names, the one place that spells them.
+inline constexpr const char* kResultFile = "temp.bmp";        // an enhancement window's pending result
+inline constexpr const char* kEffectFile = "dummy.bmp";       // the image processor's toggled effect
+inline constexpr const char* kEnlargementFile = "expand.bmp"; // the image processor's magnified image
+inline constexpr const char* kHistogramFiles[2] = {"hist1.bmp", "hist2.bmp"};
+// decimal(n) followed by "temp.bmp": slot n's working bitmap.
+std::string SlotFileName(int slot);
+// decimal(n) followed by "hold.bmp": slot n's previous bitmap kept by the aligner's crop.
+std::string HoldFileName(int slot);
+// True for the name (without folder) of any working file, the lock included.
+bool IsWorkingFileName(const std::string& name);
 
 // AppPath joined with a data file's name.
 std::string DataFilePath(const std::string& name);
@@ -20,6 +34,11 @@ std::string WorkFilePath(const std::string& name);
 std::string SlotFilePath(int slot);
 // Slot n's hold file of the aligner: decimal(n) followed by "hold.bmp".
 std::string HoldFilePath(int slot);
+std::string ResultFilePath();       // "temp.bmp"
+std::string EffectFilePath();       // "dummy.bmp"
+std::string EnlargementFilePath();  // "expand.bmp"
+// "hist1.bmp" (which 1) or "hist2.bmp" (which 2).
+std::string HistogramFilePath(int which);
 
 // Chooses and locks the working folder and sets ModVT::WorkPath:
 // <base>/work when its lock is free, else a private folder <base>/work-XXXXXX
@@ -29,30 +48,5 @@ std::string HoldFilePath(int slot);
 // Returns false (and leaves WorkPath empty) when no folder could be made.
 bool AcquireWorkFolder(const std::string& base = {});
 void ReleaseWorkFolder();
-
-// Plain file helpers. None of them throws.
-bool FileExists(const std::string& path);
-// Deletes a file; a missing file is no error. Returns true when the file is gone.
-bool DeleteFile(const std::string& path);
-// Replaces target by source in one atomic rename, only when source exists.
-// A failed replace leaves the target as it was. Returns true on success.
-bool ReplaceFile(const std::string& source, const std::string& target);
-// Copies source over target (overwriting). Returns true on success.
-bool CopyFile(const std::string& source, const std::string& target);
-// Length of a file in bytes, -1 when it cannot be read.
-int64_t FileLength(const std::string& path);
-// Reads a whole file (at most maxBytes). Returns false when it cannot be read.
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out,
-                   int64_t maxBytes = INT64_MAX);
-// Reads count bytes at a 0-based offset; fewer when the file is shorter.
-// Returns the number of bytes read, -1 when the file cannot be opened.
-int64_t ReadAt(const std::string& path, int64_t offset, uint8_t* dst, int64_t count);
-// Writes a whole file, replacing it; checked. Returns false on any failure.
-bool WriteWholeFile(const std::string& path, const uint8_t* data, size_t size);
-
-// The folder part and the title (name without folder) of a path.
-std::string FolderOf(const std::string& path);
-std::string TitleOf(const std::string& path);
-std::string JoinPath(const std::string& folder, const std::string& name);
 
 }  // namespace vt

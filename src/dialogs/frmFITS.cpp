@@ -10,6 +10,7 @@
 
 #include "app/twips.h"
 #include "core/ModVT.h"
+#include "core/slots.h"
 #include "formats/fits_output.h"
 
 namespace vt {
@@ -77,7 +78,7 @@ frmFITS::frmFITS(QWidget* owner) : QDialog(owner) {
   // 2.
   Unfinished = true;
   // 3. A processed image is written at 8 bits only.
-  if (!CurrentFileTitle.empty() && CurrentFileTitle[0] == '~') PixelType = 1;
+  if (HasProcessedMark(CurrentFileTitle)) PixelType = 1;
   // 4.
   txbComment->clear();
   // 5. 32-bit data (4, -4) can be brought to 16 bits, so "&16" stays

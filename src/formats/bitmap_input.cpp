@@ -4,21 +4,18 @@
 #include <cstring>
 #include <new>
 
-#include "core/ModVT.h"
-#include "core/workfiles.h"
+#include "formats/file_io.h"
 #include "formats/working_bitmap.h"
-#include "platform/platform.h"
 
 namespace vt {
 
 namespace {
 
 constexpr const char* kOpenError = "FILE OPEN ERROR";
-constexpr const char* kTemplateName = "gr_8.bm_";
-constexpr const char* kTemplateProblem =
-    "The bitmap template \"gr_8.bm_\" beside the program is missing or damaged. Can't open file.";
+constexpr const char* kTemplateConsequence = "Can't open file.";
 constexpr const char* kUnreadable = "The bitmap file could not be read. Can't open file.";
 constexpr const char* kNoMemory = "There is not enough memory to open this image. Can't open file.";
+constexpr const char* kUnrecognized = "Unrecognized bitmap format. Cant open file.";
 
 uint32_t Le32(const uint8_t* p) {
   return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
@@ -42,34 +39,26 @@ BitmapFields ReadFields(const std::string& path) {
   return ParseBitmapFields(h, got > 0 ? static_cast<size_t>(got) : 0);
 }
 
-void Show(const std::string& text, const char* caption) {
-  platform::SetPointer(platform::Pointer::Default);
-  platform::Message(text, caption);
-}
-
-// A refused file: the message, OpenFailed, and no file title.
-void Refuse(const std::string& text, const char* caption = kOpenError) {
-  Show(text, caption);
-  ModVT::OpenFailed = true;
-  ModVT::CurrentFileTitle.clear();
-}
+Failure OpenRefusal(std::string text) { return {std::move(text), kOpenError}; }
 
 // The shared steps of both conversions once the fields are known: every
 // check is made on the header and the file's length before anything is
 // allocated, and the template before the pixels are read.
-void ConvertBody(const std::string& path, const BitmapFields& f) {
+void ConvertBody(const std::string& path, const std::string& templatePath, const std::string& target,
+                 BitmapRead& r) {
+  const BitmapFields& f = r.fields;
   int64_t fileLength = FileLength(path);
   if (fileLength < 0) {
-    Refuse(kUnreadable);
+    r.failure = OpenRefusal(kUnreadable);
     return;
   }
   if (auto problem = PixelBlockProblem(f, fileLength)) {
-    Refuse(*problem);
+    r.failure = OpenRefusal(*problem);
     return;
   }
   std::vector<uint8_t> templ;
-  if (LoadTemplate(DataFilePath(kTemplateName), templ) != TemplateStatus::Ok) {
-    Refuse(kTemplateProblem);
+  if (LoadTemplate(templatePath, templ) != TemplateStatus::Ok) {
+    r.failure = TemplateFailure(kGreyTemplateName, kTemplateConsequence);
     return;
   }
 
@@ -78,31 +67,25 @@ void ConvertBody(const std::string& path, const BitmapFields& f) {
   const int p = BytesPerPixel(f.bitCount);
   const int64_t blockSize = int64_t{f.fileSize} - int64_t{f.pixelOffset};
 
-  std::vector<uint8_t>& source = (p == 1) ? ModVT::PixelBytes : ModVT::SourcePixelBytes;
-  source.assign(static_cast<size_t>(blockSize), 0);
+  std::vector<uint8_t> source(static_cast<size_t>(blockSize), 0);
   if (ReadAt(path, f.pixelOffset, source.data(), blockSize) != blockSize) {
-    source.clear();
-    Refuse(kUnreadable);
+    r.failure = OpenRefusal(kUnreadable);
     return;
   }
 
   std::vector<HeaderField> fields;
   if (p == 1) {
-    if (f.TopDown()) ReverseRows(ModVT::PixelBytes.data(), RowStrideOf(width), height);
-    ModVT::PixelDataSize = blockSize;
+    if (f.TopDown()) ReverseRows(source.data(), RowStrideOf(width), height);
+    r.pixels = std::move(source);
     fields = {{3, static_cast<uint32_t>(blockSize + kWorkingHeaderSize)},
               {35, static_cast<uint32_t>(blockSize)},
               {19, static_cast<uint32_t>(width)},
               {23, static_cast<uint32_t>(height)}};
   } else {
-    ModVT::PixelBytes = GreyBlockFromColourRows(ModVT::SourcePixelBytes.data(),
-                                                ModVT::SourcePixelBytes.size(), width, height,
-                                                p, f.TopDown());
+    r.pixels = GreyBlockFromColourRows(source.data(), source.size(), width, height, p, f.TopDown());
     // The raw colour rows are only needed during the conversion.
-    ModVT::SourcePixelBytes.clear();
-    ModVT::SourcePixelBytes.shrink_to_fit();
-    ModVT::PixelDataSize = static_cast<int64_t>(ModVT::PixelBytes.size());
-    uint32_t size = static_cast<uint32_t>(ModVT::PixelDataSize);
+    std::vector<uint8_t>().swap(source);
+    uint32_t size = static_cast<uint32_t>(r.pixels->size());
     fields = {{3, size + static_cast<uint32_t>(kWorkingHeaderSize)},
               {19, static_cast<uint32_t>(width)},
               {23, static_cast<uint32_t>(height)},
@@ -110,33 +93,30 @@ void ConvertBody(const std::string& path, const BitmapFields& f) {
               {35, size}};
   }
 
-  const std::string target = SlotFilePath(ModVT::OpenImageCount);
   TemplateStatus status = TemplateStatus::Ok;
-  if (!WriteWorkingBitmap(target, DataFilePath(kTemplateName), fields, ModVT::PixelBytes.data(),
-                          ModVT::PixelBytes.size(), &status)) {
+  if (!WriteWorkingBitmap(target, templatePath, fields, r.pixels->data(), r.pixels->size(), &status)) {
     if (status != TemplateStatus::Ok) {
-      Refuse(kTemplateProblem);
+      r.failure = TemplateFailure(kGreyTemplateName, kTemplateConsequence);
     } else {
       // A half-written working bitmap must not be taken for the slot's image.
       DeleteFile(target);
-      Refuse("The working image of the new slot could not be written.", "DATA SAVE ERROR");
+      r.failure = Failure{"The working image of the new slot could not be written.", "DATA SAVE ERROR"};
     }
     return;
   }
-  ModVT::PixelDataOffset = kWorkingHeaderSize;
-  ModVT::BmpFileSize = ModVT::PixelDataSize + kWorkingHeaderSize;
-  ModVT::RowStride = static_cast<Long>(RowStrideOf(width));
+  r.written = true;
 }
 
 // The conversion with its buffers: a bitmap too large for the memory at hand
 // is refused like any other, and the partial buffers are given back.
-void Convert(const std::string& path, const BitmapFields& f) {
+void Convert(const std::string& path, const std::string& templatePath, const std::string& target,
+             BitmapRead& r) {
   try {
-    ConvertBody(path, f);
+    ConvertBody(path, templatePath, target, r);
   } catch (const std::bad_alloc&) {
-    std::vector<uint8_t>().swap(ModVT::SourcePixelBytes);
-    std::vector<uint8_t>().swap(ModVT::PixelBytes);
-    Refuse(kNoMemory);
+    r.pixels.reset();
+    r.written = false;
+    r.failure = OpenRefusal(kNoMemory);
   }
 }
 
@@ -209,65 +189,58 @@ std::vector<uint8_t> GreyBlockFromColourRows(const uint8_t* source, size_t sourc
   return out;
 }
 
-bool CheckBitmapFormat(const std::string& path) {
-  const BitmapFields f = ReadFields(path);
-  ModVT::BmpInfoHeaderSize = static_cast<Single>(f.infoSize);
-  bool ok = true;
-  if (f.signature0 != 'B' || f.signature1 != 'M') {
-    Show("The file selected is not a proper Windows image bitmap.", "FILE TYPE ERROR");
-    ok = false;
+BitmapCheck CheckBitmapFile(const std::string& path) {
+  BitmapCheck c;
+  c.fields = ReadFields(path);
+  if (c.fields.signature0 != 'B' || c.fields.signature1 != 'M')
+    c.failures.push_back({"The file selected is not a proper Windows image bitmap.", "FILE TYPE ERROR"});
+  if (c.fields.infoSize != 40) {
+    c.failures.push_back(OpenRefusal("Unsupported bitmap format. Can't open file."));
+    c.refusesOpen = true;
   }
-  if (f.infoSize != 40) {
-    Refuse("Unsupported bitmap format. Can't open file.");
-    ok = false;
+  if (c.fields.compression != 0) {
+    c.failures.push_back(OpenRefusal("Compressed bitmap formats are not supported. Can't open file."));
+    c.refusesOpen = true;
   }
-  if (f.compression != 0) {
-    Refuse("Compressed bitmap formats are not supported. Can't open file.");
-    ok = false;
-  }
-  return ok;
+  return c;
 }
 
-void OpenBitmap(const std::string& path) {
-  const BitmapFields f = ReadFields(path);
-  ModVT::BmpFileSize = f.fileSize;
-  ModVT::PixelDataOffset = f.pixelOffset;
-  ModVT::ImageWidth = static_cast<Single>(f.width);
-  ModVT::ImageHeight = static_cast<Single>(f.Height());
-  ModVT::BitsPerPixel = static_cast<Single>(f.bitCount);
-
-  if (auto side = SideProblem(f)) {
-    Refuse(*side);
-    return;
+BitmapRead ReadBitmapFile(const std::string& path, const std::string& templatePath,
+                          const std::string& target) {
+  BitmapRead r;
+  r.fields = ReadFields(path);
+  if (auto side = SideProblem(r.fields)) {
+    r.failure = OpenRefusal(*side);
+    return r;
   }
-  if (BytesPerPixel(f.bitCount) == 0) {
-    Refuse("Unrecognized bitmap format. Cant open file.");
-  } else {
-    Convert(path, f);
-  }
-  ModVT::PixelType = 1;
-  if (ModVT::OpenImageCount >= 0 && ModVT::OpenImageCount < kSlotCount)
-    ModVT::SlotPixelType[static_cast<size_t>(ModVT::OpenImageCount)] = 1;
+  r.typed = true;
+  if (BytesPerPixel(r.fields.bitCount) == 0)
+    r.failure = OpenRefusal(kUnrecognized);
+  else
+    Convert(path, templatePath, target, r);
+  return r;
 }
 
-// Each conversion takes only the bit counts it is made for, so a call on
-// another file is a refusal rather than the other conversion.
-void ConvertGrayBitmap(const std::string& path) {
-  const BitmapFields f = ReadFields(path);
-  if (f.bitCount != 8) {
-    Refuse("Unrecognized bitmap format. Cant open file.");
-    return;
-  }
-  Convert(path, f);
+BitmapRead ConvertGrayBitmapFile(const std::string& path, const std::string& templatePath,
+                                 const std::string& target) {
+  BitmapRead r;
+  r.fields = ReadFields(path);
+  if (r.fields.bitCount != 8)
+    r.failure = OpenRefusal(kUnrecognized);
+  else
+    Convert(path, templatePath, target, r);
+  return r;
 }
 
-void ConvertColorBitmap(const std::string& path) {
-  const BitmapFields f = ReadFields(path);
-  if (f.bitCount != 24 && f.bitCount != 32) {
-    Refuse("Unrecognized bitmap format. Cant open file.");
-    return;
-  }
-  Convert(path, f);
+BitmapRead ConvertColorBitmapFile(const std::string& path, const std::string& templatePath,
+                                  const std::string& target) {
+  BitmapRead r;
+  r.fields = ReadFields(path);
+  if (r.fields.bitCount != 24 && r.fields.bitCount != 32)
+    r.failure = OpenRefusal(kUnrecognized);
+  else
+    Convert(path, templatePath, target, r);
+  return r;
 }
 
 }  // namespace vt

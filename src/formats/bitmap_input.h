@@ -1,15 +1,17 @@
 // Input of the user's own Windows bitmaps: the format check, the reader with
 // its limits and messages, and the conversions into a slot's working bitmap.
 //
-// The pure part (header fields from bytes, the layout test, the row
-// conversions) knows nothing of files or shared state; the four routines at
-// the end work on ModVT and show their refusals through the platform layer.
+// Nothing here knows the shared state or shows a message: the check and the
+// reader return the header as read and the refusals as values, and the
+// caller stores them and shows the refusals.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "formats/outcome.h"
 
 namespace vt {
 
@@ -77,16 +79,44 @@ std::vector<uint8_t> GreyBlockFromColourRows(const uint8_t* source, size_t sourc
                                              int64_t width, int64_t height, int bytesPerPixel,
                                              bool topDown);
 
-// --- routines on the shared state --------------------------------------------
+// --- reading a user's bitmap -----------------------------------------------------
 
-// True when the file starts "BM", has a 40-byte info header and is not
-// compressed; each failed test shows its message. Sets BmpInfoHeaderSize.
-bool CheckBitmapFormat(const std::string& path);
-// Reads the header, applies the limits, writes the working bitmap of slot
-// OpenImageCount and sets the pixel type codes; a refusal sets OpenFailed.
-void OpenBitmap(const std::string& path);
-// The two conversions OpenBitmap calls after it has read the header.
-void ConvertGrayBitmap(const std::string& path);
-void ConvertColorBitmap(const std::string& path);
+// The format check: the header as read and every failed test's refusal, in
+// order ("BM", then the 40-byte info header, then no compression), so one
+// file can draw up to three. refusesOpen is true when the info-header or the
+// compression test failed: those end the open as a refusal of the file.
+struct BitmapCheck {
+  BitmapFields fields;
+  std::vector<Failure> failures;
+  bool refusesOpen = false;
+  bool ok() const { return failures.empty(); }
+};
+BitmapCheck CheckBitmapFile(const std::string& path);
+
+// What reading a bitmap into a working bitmap gave. fields is the header as
+// read (the caller's header values whatever happened); typed is true when
+// the read got as far as choosing a conversion by bit count, after which
+// the image counts as 8-bit whatever the conversion did. pixels holds the
+// working block once it was built (bottom row first, the rows of an 8-bit
+// input as the file has them, a colour input's grey rows RowStrideOf(width)
+// apart), and written says the working bitmap holds it.
+struct BitmapRead {
+  BitmapFields fields;
+  bool typed = false;
+  std::optional<std::vector<uint8_t>> pixels;
+  bool written = false;
+  std::optional<Failure> failure;
+};
+
+// The reader: header, limits, then the conversion by bit count into the
+// working bitmap target, made from the grey template templatePath.
+BitmapRead ReadBitmapFile(const std::string& path, const std::string& templatePath,
+                          const std::string& target);
+// The two conversions alone, each taking only the bit counts it is made for
+// (8; 24 and 32), so a call on another file is a refusal.
+BitmapRead ConvertGrayBitmapFile(const std::string& path, const std::string& templatePath,
+                                 const std::string& target);
+BitmapRead ConvertColorBitmapFile(const std::string& path, const std::string& templatePath,
+                                  const std::string& target);
 
 }  // namespace vt

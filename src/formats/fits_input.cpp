@@ -11,23 +11,18 @@
 #include <limits>
 #include <new>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-#include "core/ModVT.h"
-#include "core/workfiles.h"
 #include "formats/working_bitmap.h"
+#include "pixels/parallel.h"
 #include "pixels/grey_map.h"
 #include "pixels/range_scan.h"
-#include "platform/platform.h"
 
 namespace vt {
-
-using namespace ModVT;
 
 namespace {
 
@@ -38,17 +33,10 @@ constexpr int64_t kBlock = 2880;
 constexpr int kMaxSide = 32767;
 
 const char kCapOpen[] = "FILE OPEN ERROR";
-
-void Show(const std::string& text, const std::string& caption) {
-  platform::SetPointer(platform::Pointer::Default);
-  platform::Message(text, caption);
-}
-
-// Refuses the file being read: message, then OpenFailed.
-void Refuse(const std::string& text, const std::string& caption = kCapOpen) {
-  Show(text, caption);
-  OpenFailed = true;
-}
+const char kUnreadableFile[] = "The file could not be opened or read. Display cancelled.";
+const char kUnreadableData[] = "The image data could not be read. Display cancelled.";
+const char kNoMemory[] = "There is not enough memory to open this image. Display cancelled.";
+const char kNotWritten[] = "The working bitmap of the image could not be written. Display cancelled.";
 
 // A file opened for reading at explicit offsets; closed on every way out.
 class InputFile {
@@ -139,33 +127,21 @@ inline bool IsFiniteBits(uint32_t b) { return (b & 0x7f800000u) != 0x7f800000u; 
 
 // --- parallel work ------------------------------------------------------------
 
-// Runs f(begin, end, part) over contiguous parts of 0..count, in threads when
-// the work is large enough to pay for them. Parts are numbered in order, so
-// results combined by part number come out as a plain loop would give them.
-// f must not throw.
+// Runs f(begin, end, part) over contiguous parts of 0..count on the
+// program's pool, when the work is large enough to pay for it. Parts are
+// numbered in order, so results combined by part number come out as a plain
+// loop would give them. f must not throw.
 template <typename F>
 void ParallelParts(int64_t count, int64_t costPerItem, int maxParts, F&& f) {
   constexpr int64_t kMinCostPerPart = int64_t(1) << 19;
-  int64_t parts = std::min<int64_t>(maxParts, static_cast<int64_t>(std::max(1u, std::thread::hardware_concurrency())));
+  int64_t parts = std::min<int64_t>(maxParts, WorkerCount());
   parts = std::min(parts, std::max<int64_t>(1, count * costPerItem / kMinCostPerPart));
   parts = std::min(parts, std::max<int64_t>(count, 1));
   if (parts <= 1) {
     f(int64_t(0), count, 0);
     return;
   }
-  std::vector<std::thread> threads;
-  threads.reserve(static_cast<size_t>(parts - 1));
-  auto bounds = [&](int64_t p) { return count * p / parts; };
-  for (int64_t p = 1; p < parts; ++p) {
-    try {
-      threads.emplace_back([&, p] { f(bounds(p), bounds(p + 1), static_cast<int>(p)); });
-    } catch (...) {
-      // No thread to be had: do that part here.
-      f(bounds(p), bounds(p + 1), static_cast<int>(p));
-    }
-  }
-  f(bounds(0), bounds(1), 0);
-  for (std::thread& t : threads) t.join();
+  RunTasks(parts, [&](int64_t p) { f(count * p / parts, count * (p + 1) / parts, static_cast<int>(p)); });
 }
 
 constexpr int kMaxParts = 8;
@@ -281,48 +257,60 @@ void DecodeFloat(const uint8_t* raw, size_t n, Single bscale, Single bzero, Sing
 
 // --- the routines' bodies ------------------------------------------------------
 
-void ReadFitsHeaderBody(const std::string& path) {
-  FitsHeaderCards.assign(kMaxCards + 1, std::string());
-  FitsCardCount = kMaxCards;
-  FitsHeaderValid = false;
+// The keyword a card carries, for the messages that name it: its first
+// eight columns up to a blank or an "=".
+std::string KeywordOf(const std::string& card) {
+  std::string k = card.substr(0, std::min<size_t>(card.size(), 8));
+  return k.substr(0, k.find_first_of(" ="));
+}
+
+FitsHeaderRead ReadFitsHeaderBody(const std::string& path) {
+  FitsHeaderRead r;
+  r.cards.assign(kMaxCards + 1, std::string());
+  r.cardCount = kMaxCards;
 
   InputFile file(path);
   std::vector<uint8_t> bytes(static_cast<size_t>(kMaxCards + 1) * kCardLength, ' ');
   int64_t got = file.ok() ? file.ReadAt(0, bytes.data(), static_cast<int64_t>(bytes.size())) : -1;
   if (got < 0) {
-    Show("The file could not be opened or read. Display cancelled.", kCapOpen);
-    return;
+    r.message = Failure{kUnreadableFile, kCapOpen};
+    return r;
   }
   // Reading on past the end of the file is no error: the rest reads as blanks.
   for (int i = 0; i <= kMaxCards; ++i) {
-    std::string& card = FitsHeaderCards[static_cast<size_t>(i)];
+    std::string& card = r.cards[static_cast<size_t>(i)];
     card.assign(reinterpret_cast<const char*>(bytes.data()) + static_cast<size_t>(i) * kCardLength,
                 kCardLength);
     if (IsEndCard(card)) {
-      FitsHeaderCards.resize(static_cast<size_t>(i) + 1);
-      FitsCardCount = static_cast<Integer>(i + 1);
+      r.cards.resize(static_cast<size_t>(i) + 1);
+      r.cardCount = static_cast<Integer>(i + 1);
       break;
     }
   }
   // Still 1001 cards: no END, or END only as the 1001st card.
-  if (FitsHeaderCards.size() == static_cast<size_t>(kMaxCards) + 1) {
-    FitsCardCount = kMaxCards;
-    Show("No \"END\" card found in header within 1000 cards. Display cancelled.", "MISSING END CARD");
-    return;
+  if (r.cards.size() == static_cast<size_t>(kMaxCards) + 1) {
+    r.cardCount = kMaxCards;
+    r.message = Failure{"No \"END\" card found in header within 1000 cards. Display cancelled.",
+                        "MISSING END CARD"};
+    return r;
   }
-  const std::string& first = FitsHeaderCards[0];
+  const std::string& first = r.cards[0];
   if (first.compare(0, 6, "SIMPLE") != 0) {
-    Show("Missing \"SIMPLE=T\" card in header. Display cancelled!", "UNKNOWN FORMAT");
-    return;
+    r.message = Failure{"Missing \"SIMPLE=T\" card in header. Display cancelled!", "UNKNOWN FORMAT"};
+    return r;
   }
   if (first.substr(0, kValueColumns).find('T') == std::string::npos)
-    Show("File is not a standard FITS file and may not display properly!", "UNKNOWN FORMAT");
-  FitsHeaderValid = true;
+    r.message = Failure{"File is not a standard FITS file and may not display properly!", "UNKNOWN FORMAT"};
+  r.valid = true;
+  return r;
 }
 
-void ReadFitsDataBody(const std::string& path) {
-  const std::vector<std::string>& cards = FitsHeaderCards;
-  const int last = std::min<int>(FitsCardCount, static_cast<int>(cards.size())) - 1;  // END
+void ReadFitsDataBody(const std::string& path, const std::vector<std::string>& cards,
+                      Integer cardCount, FitsDataRead& r) {
+  auto refuse = [&r](std::string text, const char* caption = kCapOpen) {
+    r.failure = Failure{std::move(text), caption};
+  };
+  const int last = std::min<int>(cardCount, static_cast<int>(cards.size())) - 1;  // END
   int start = 1;  // the chain's moving start
 
   // BITPIX
@@ -332,25 +320,30 @@ void ReadFitsDataBody(const std::string& path) {
   if (at >= 0) {
     start = at + 1;
     auto v = CardValue(cards[static_cast<size_t>(at)], 1);
-    if (!v) return Refuse(NotNumberText("BITPIX"));
+    if (!v) return refuse(NotNumberText(KeywordOf(cards[static_cast<size_t>(at)])));
     if (*v == 8 || *v == 16 || *v == 32 || *v == -32) {
       bitpix = static_cast<int>(*v);
-      PixelType = static_cast<Integer>(bitpix / 8);
+      r.pixelType = static_cast<Integer>(bitpix / 8);
       haveType = true;
     } else if (*v == -64) {
-      return Refuse("Case of 'BITPIX= -64' is not implemented! Display cancelled.", "PROGRAM LIMIT");
+      return refuse("Case of 'BITPIX= -64' is not implemented! Display cancelled.", "PROGRAM LIMIT");
     } else {
-      return Refuse("Unrecognized case of bits per pixel. Display cancelled.", "FILE ERROR");
+      return refuse("Unrecognized case of bits per pixel. Display cancelled.", "FILE ERROR");
     }
   }
 
-  // NAXIS: its "=" is sought from column 7 on.
+  // NAXIS: its "=" is sought from column 7 on. A header without a NAXIS card
+  // of its own gives its NAXIS1 card here (the keyword is matched by its
+  // first characters), and such a header is refused below by that name.
   double naxis = 0;
+  bool naxisCard = false;
   at = FindKeyword(cards, "NAXIS", start, last);
   if (at >= 0) {
     start = at + 1;
-    auto v = CardValue(cards[static_cast<size_t>(at)], 7);
-    if (!v) return Refuse(NotNumberText("NAXIS"));
+    const std::string& card = cards[static_cast<size_t>(at)];
+    naxisCard = KeywordOf(card) == "NAXIS";
+    auto v = CardValue(card, 7);
+    if (!v) return refuse(NotNumberText(KeywordOf(card)));
     naxis = RoundHalfEven(*v);
   }
 
@@ -362,8 +355,8 @@ void ReadFitsDataBody(const std::string& path) {
     if (at < 0) continue;
     start = at + 1;
     side[k] = CardValue(cards[static_cast<size_t>(at)], 1);
-    if (!side[k]) return Refuse(NotNumberText(sideKey[k]));
-    if (IsWholeSide(*side[k])) (k == 0 ? ImageWidth : ImageHeight) = static_cast<Single>(*side[k]);
+    if (!side[k]) return refuse(NotNumberText(KeywordOf(cards[static_cast<size_t>(at)])));
+    if (IsWholeSide(*side[k])) (k == 0 ? r.width : r.height) = static_cast<Single>(*side[k]);
   }
 
   // A third axis is accepted only with length 1 (the first plane is read).
@@ -372,8 +365,8 @@ void ReadFitsDataBody(const std::string& path) {
     if (at >= 0) {
       start = at + 1;
       auto v = CardValue(cards[static_cast<size_t>(at)], 1);
-      if (!v) return Refuse(NotNumberText("NAXIS3"));
-      if (*v > 1) return Refuse("This image has more than 2 axes and cannot be displayed.", "AXES LIMIT");
+      if (!v) return refuse(NotNumberText(KeywordOf(cards[static_cast<size_t>(at)])));
+      if (*v > 1) return refuse("This image has more than 2 axes and cannot be displayed.", "AXES LIMIT");
     }
   }
 
@@ -383,34 +376,36 @@ void ReadFitsDataBody(const std::string& path) {
   for (int k = 0; k < 2; ++k) {
     at = FindKeyword(cards, scaleKey[k], 5, last);
     if (at < 0) continue;
+    const std::string keyword = KeywordOf(cards[static_cast<size_t>(at)]);
     auto v = CardValue(cards[static_cast<size_t>(at)], 1);
-    if (!v) return Refuse(NotNumberText(scaleKey[k]));
+    if (!v) return refuse(NotNumberText(keyword));
     // Values from 2^128 - 2^103 on would round to an infinity.
     if (!(std::fabs(*v) < std::ldexp(1.0, 128) - std::ldexp(1.0, 103)))
-      return Refuse("The value of the keyword " + std::string(scaleKey[k]) +
-                    " in the header is too large. Display cancelled.");
+      return refuse("The value of the keyword " + keyword + " in the header is too large. Display cancelled.");
     scaleZero[k] = static_cast<Single>(*v);
   }
   const Single bscale = scaleZero[0], bzero = scaleZero[1];
 
-  const int64_t dataOffset = kBlock * ((FitsCardCount + 35) / 36);  // 0-based
-  PixelDataOffset = dataOffset + 1;
+  const int64_t dataOffset = kBlock * ((cardCount + 35) / 36);  // 0-based
+  r.dataOffset = dataOffset + 1;
 
   // A header without BITPIX is refused without a message.
   if (!haveType) {
-    OpenFailed = true;
+    r.failure = Failure{};
     return;
   }
 
   // The sizes are checked before anything is allocated or read.
-  if (naxis < 2) return Refuse("This image has fewer than 2 axes and cannot be displayed.", "AXES LIMIT");
+  if (!naxisCard)
+    return refuse("The header has no NAXIS card (number of axes). Display cancelled.");
+  if (naxis < 2) return refuse("This image has fewer than 2 axes and cannot be displayed.", "AXES LIMIT");
   const char* sideName[2] = {"width", "height"};
   for (int k = 0; k < 2; ++k) {
     if (!side[k])
-      return Refuse("The header has no " + std::string(sideKey[k]) + " card (image " + sideName[k] +
+      return refuse("The header has no " + std::string(sideKey[k]) + " card (image " + sideName[k] +
                     "). Display cancelled.");
     if (!IsWholeSide(*side[k]))
-      return Refuse("The image " + std::string(sideName[k]) + " (" + sideKey[k] +
+      return refuse("The image " + std::string(sideName[k]) + " (" + sideKey[k] +
                     ") must be a whole number from 1 to 32767. Display cancelled.");
   }
   const int64_t w = static_cast<int64_t>(*side[0]);
@@ -420,12 +415,13 @@ void ReadFitsDataBody(const std::string& path) {
   const int64_t dataBytes = rowBytes * h;  // at most 32767^2 x 4: no overflow in 64 bits
 
   InputFile file(path);
-  if (!file.ok()) return Refuse("The file could not be opened or read. Display cancelled.");
+  if (!file.ok()) return refuse(kUnreadableFile);
   if (file.length() - dataOffset < dataBytes)
-    return Refuse("The file ends before the end of the image data that its header describes. "
+    return refuse("The file ends before the end of the image data that its header describes. "
                   "Display cancelled.");
 
-  ImageData.Resize(static_cast<Long>(w), static_cast<Long>(h));
+  SingleArray2D& data = r.data;
+  data.Resize(static_cast<Long>(w), static_cast<Long>(h));
   // Each row is read with one read into a row buffer and decoded; parts of
   // the rows go to threads, each with its own buffer.
   std::vector<std::vector<uint8_t>> rowBuffers(kMaxParts, std::vector<uint8_t>(static_cast<size_t>(rowBytes)));
@@ -439,12 +435,12 @@ void ReadFitsDataBody(const std::string& path) {
         return;
       }
       partNotFinite[p] += DecodeFitsValues(bitpix, row, static_cast<size_t>(w), bscale, bzero,
-                                           ImageData.Row(static_cast<Long>(y)));
+                                           data.Row(static_cast<Long>(y)));
     }
   });
   size_t notFinite = 0;
   for (int p = 0; p < kMaxParts; ++p) {
-    if (partFailed[p]) return Refuse("The image data could not be read. Display cancelled.");
+    if (partFailed[p]) return refuse(kUnreadableData);
     notFinite += partNotFinite[p];
   }
 
@@ -453,67 +449,67 @@ void ReadFitsDataBody(const std::string& path) {
   // range as it is and show black.
   if (notFinite) {
     Single mn = std::numeric_limits<Single>::infinity();
-    for (Single v : ImageData.values)
+    for (Single v : data.values)
       if (IsFiniteBits(FloatBits(v)) && v < mn) mn = v;
     if (!std::isfinite(mn)) mn = 0.0f;
-    for (Single& v : ImageData.values)
+    for (Single& v : data.values)
       if (!IsFiniteBits(FloatBits(v))) v = mn;
   }
 
-  const int64_t padded = (w * h * std::abs(PixelType) + kBlock - 1) / kBlock * kBlock;
-  FitsFileSizeText = DecimalText(dataOffset + padded);
+  const int64_t padded = (w * h * std::abs(*r.pixelType) + kBlock - 1) / kBlock * kBlock;
+  r.fileSizeText = DecimalText(dataOffset + padded);
 }
 
-void MakeDisplayBitmapBody() {
-  const Single fw = ImageWidth, fh = ImageHeight;
+void MakeDisplayBitmapBody(const SingleArray2D& data, Integer pixelType, Single fw, Single fh,
+                           const std::string& templatePath, const std::string& target,
+                           DisplayBitmapMade& r) {
   if (!(fw >= 0 && fw <= kMaxSide && fw == std::floor(fw)) ||
       !(fh >= 0 && fh <= kMaxSide && fh == std::floor(fh))) {
-    Refuse("The image size is out of range. Display cancelled.");
+    r.failure = Failure{"The image size is out of range. Display cancelled.", kCapOpen};
     return;
   }
   const int64_t w = static_cast<int64_t>(fw), h = static_cast<int64_t>(fh);
-  RowStride = static_cast<Long>(RowStrideOf(w));
-  const int64_t stride = RowStride;
-  PixelBytes.assign(static_cast<size_t>(h * stride), 0);
+  const int64_t stride = RowStrideOf(w);
+  r.stride = stride;
+  r.pixels.assign(static_cast<size_t>(h * stride), 0);
+  r.built = true;
 
   Single mn = 0.0f, scale = 1.0f;  // 8 bits: the value itself
   bool map = true;
-  if (PixelType == 2 || PixelType == 4 || PixelType == -4) {
-    FindDisplayRange();
-    mn = DataMin;
-    scale = DisplayScale;
-  } else if (PixelType != 1) {
+  if (pixelType == 2 || pixelType == 4 || pixelType == -4) {
+    r.range = FindDisplayRangeOf(data, pixelType);
+    mn = r.range->min;
+    scale = r.range->scale;
+  } else if (pixelType != 1) {
     map = false;  // no known type: all pixels stay 0
   }
   if (map) {
     // Only the part of the data that exists is mapped; the rest stays 0.
-    const int64_t cols = std::min<int64_t>(w, ImageData.width);
-    const int64_t rows = std::min<int64_t>(h, ImageData.height);
+    const int64_t cols = std::min<int64_t>(w, data.width);
+    const int64_t rows = std::min<int64_t>(h, data.height);
+    uint8_t* out = r.pixels.data();
     ParallelParts(rows, cols * 4, kMaxParts, [&](int64_t y0, int64_t y1, int) {
       for (int64_t y = y0; y < y1; ++y) {
-        MapGreyRow(ImageData.Row(static_cast<Long>(y)), static_cast<size_t>(cols), mn, scale,
-               PixelBytes.data() + (h - 1 - y) * stride);
+        MapGreyRow(data.Row(static_cast<Long>(y)), static_cast<size_t>(cols), mn, scale,
+                   out + (h - 1 - y) * stride);
       }
     });
   }
 
-  PixelDataSize = h * stride;
+  const int64_t size = h * stride;
   TemplateStatus status = TemplateStatus::Ok;
   bool written = WriteWorkingBitmap(
-      SlotFilePath(OpenImageCount), DataFilePath("gr_8.bm_"),
-      StandardFields(static_cast<uint32_t>(w), static_cast<uint32_t>(h), static_cast<uint32_t>(PixelDataSize)),
-      PixelBytes.data(), PixelBytes.size(), &status);
+      target, templatePath,
+      StandardFields(static_cast<uint32_t>(w), static_cast<uint32_t>(h), static_cast<uint32_t>(size)),
+      r.pixels.data(), r.pixels.size(), &status);
   if (!written) {
-    if (status == TemplateStatus::Missing)
-      Refuse("The bitmap template \"gr_8.bm_\" was not found beside the program. Display cancelled.");
-    else if (status == TemplateStatus::Malformed)
-      Refuse("The bitmap template \"gr_8.bm_\" beside the program is damaged. Display cancelled.");
+    if (status != TemplateStatus::Ok)
+      r.failure = TemplateFailure(kGreyTemplateName, "Display cancelled.");
     else
-      Refuse("The working bitmap of the image could not be written. Display cancelled.", "DATA SAVE ERROR");
+      r.failure = Failure{kNotWritten, "DATA SAVE ERROR"};
     return;
   }
-  PixelDataOffset = kWorkingHeaderSize;
-  BmpFileSize = PixelDataSize + kWorkingHeaderSize;
+  r.written = true;
 }
 
 }  // namespace
@@ -542,47 +538,58 @@ size_t DecodeFitsValues(int bitpix, const uint8_t* raw, size_t count, Single bsc
   return CountNotFinite(out, count);
 }
 
-void ReadFitsHeader(const std::string& path) {
+FitsHeaderRead ReadFitsHeaderCards(const std::string& path) {
   try {
-    ReadFitsHeaderBody(path);
+    return ReadFitsHeaderBody(path);
   } catch (...) {
-    FitsHeaderValid = false;
-    Show("The file could not be opened or read. Display cancelled.", kCapOpen);
+    FitsHeaderRead r;
+    r.message = Failure{kUnreadableFile, kCapOpen};
+    return r;
   }
 }
 
-void ReadFitsData(const std::string& path) {
+FitsDataRead ReadFitsImage(const std::string& path, const std::vector<std::string>& cards,
+                           Integer cardCount, SingleArray2D buffer) {
+  FitsDataRead r;
+  r.data = std::move(buffer);
   try {
-    ReadFitsDataBody(path);
+    ReadFitsDataBody(path, cards, cardCount, r);
   } catch (const std::bad_alloc&) {
-    Refuse("There is not enough memory to open this image. Display cancelled.");
+    r.failure = Failure{kNoMemory, kCapOpen};
   } catch (...) {
-    Refuse("The image data could not be read. Display cancelled.");
+    r.failure = Failure{kUnreadableData, kCapOpen};
   }
+  return r;
 }
 
-void FindDisplayRange() {
+DisplayRange FindDisplayRangeOf(const SingleArray2D& data, Integer pixelType) {
+  DisplayRange r;
   Single mn, mx;
-  ScanRange(ImageData.values.data(), ImageData.values.size(), mn, mx, ScanValues::FiniteOnly);
-  DataMin = mn;
-  DataMax = mx;
-  DisplayScale = 1.0f;
-  if (PixelType == 2 || PixelType == 4) {
-    Single range = DataMax - DataMin;
-    if (range >= 255.0f) DisplayScale = 255.0f / range;
-  } else if (PixelType == -4) {
-    if (DataMax > DataMin) DisplayScale = 255.0f / (DataMax - DataMin);
+  ScanRange(data.values.data(), data.values.size(), mn, mx, ScanValues::FiniteOnly);
+  r.min = mn;
+  r.max = mx;
+  r.scale = 1.0f;
+  if (pixelType == 2 || pixelType == 4) {
+    Single range = mx - mn;
+    if (range >= 255.0f) r.scale = 255.0f / range;
+  } else if (pixelType == -4) {
+    if (mx > mn) r.scale = 255.0f / (mx - mn);
   }
+  return r;
 }
 
-void MakeDisplayBitmap() {
+DisplayBitmapMade MakeDisplayBitmapOf(const SingleArray2D& data, Integer pixelType, Single width,
+                                      Single height, const std::string& templatePath,
+                                      const std::string& target) {
+  DisplayBitmapMade r;
   try {
-    MakeDisplayBitmapBody();
+    MakeDisplayBitmapBody(data, pixelType, width, height, templatePath, target, r);
   } catch (const std::bad_alloc&) {
-    Refuse("There is not enough memory to open this image. Display cancelled.");
+    r.failure = Failure{kNoMemory, kCapOpen};
   } catch (...) {
-    Refuse("The working bitmap of the image could not be written. Display cancelled.", "DATA SAVE ERROR");
+    r.failure = Failure{kNotWritten, "DATA SAVE ERROR"};
   }
+  return r;
 }
 
 std::string ByteToBits(uint8_t b) {
@@ -618,10 +625,6 @@ Single BitsToSingle(std::string_view s) {
   else
     magnitude = f == 0 ? std::numeric_limits<double>::infinity() : std::numeric_limits<double>::quiet_NaN();
   return static_cast<Single>(sign * magnitude);
-}
-
-void InitByteBits() {
-  for (int i = 0; i < 256; ++i) ByteBits[static_cast<size_t>(i)] = ByteToBits(static_cast<uint8_t>(i));
 }
 
 }  // namespace vt

@@ -1,37 +1,81 @@
 // FITS input and the display mapping.
 //
-// The open road calls ReadFitsHeader, then (when FitsHeaderValid) ReadFitsData,
-// then (when !OpenFailed) MakeDisplayBitmap, which maps the full-depth data
-// onto 0..255 and writes the working bitmap of slot OpenImageCount.
-// Every refusal shows its message (pointer reset to the default first) and is
-// reported through FitsHeaderValid or OpenFailed; no exception leaves these
-// routines.
+// The open road reads the header cards, then (when they are valid) the
+// keywords and the data, then (when those were taken) maps the data onto
+// 0..255 and writes the new slot's working bitmap. Each step returns what it
+// read and its refusal as values; nothing here shows a message or knows the
+// shared state, and no exception leaves these routines.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <optional>
 #include <string_view>
+#include <vector>
+
+#include "formats/outcome.h"
+#include "pixels/single_array.h"
 
 #include "pixels/numbers.h"
 
 namespace vt {
 
-// --- the module routines (work on the shared state) ------------------------
+// --- reading ------------------------------------------------------------------
 
-// Reads the header cards up to END (within the first 1000 cards) into
-// FitsHeaderCards, sets FitsCardCount and FitsHeaderValid, checks SIMPLE.
-void ReadFitsHeader(const std::string& path);
-// Reads BITPIX, NAXIS, NAXIS1..3, BSCALE, BZERO from FitsHeaderCards and the
-// data into ImageData; sets PixelType, ImageWidth, ImageHeight,
-// PixelDataOffset (1-based position of the first data byte) and
-// FitsFileSizeText. A refusal sets OpenFailed.
-void ReadFitsData(const std::string& path);
-// DataMin, DataMax and DisplayScale from ImageData and PixelType.
-void FindDisplayRange();
-// Maps ImageData onto grey levels and writes slot OpenImageCount's working
-// bitmap from "gr_8.bm_"; sets RowStride, PixelBytes, PixelDataSize,
-// PixelDataOffset (1078) and BmpFileSize.
-void MakeDisplayBitmap();
+// The header cards up to END (within the first 1000 cards). valid is false
+// when there is no END card (cards then holds the 1001 cards read) or card 0
+// does not begin "SIMPLE"; message is that refusal, or the warning for a
+// card 0 without a capital T (valid stays true).
+struct FitsHeaderRead {
+  std::vector<std::string> cards;
+  Integer cardCount = 0;
+  bool valid = false;
+  std::optional<Failure> message;
+};
+FitsHeaderRead ReadFitsHeaderCards(const std::string& path);
+
+// What the keywords and the data gave. Each value is set once the reader got
+// to it, also when it refused the file afterwards (a file refused for its
+// third axis has already given its width and height). data is the buffer
+// passed in, filled with the image when the read succeeded and left as it
+// was when the reader refused the file before reading. A refusal with an
+// empty text is one without a message (no BITPIX card).
+struct FitsDataRead {
+  std::optional<Integer> pixelType;
+  std::optional<Single> width, height;
+  std::optional<int64_t> dataOffset;  // 1-based position of the first data byte
+  SingleArray2D data;
+  std::string fileSizeText;
+  std::optional<Failure> failure;
+};
+// Reads BITPIX, NAXIS, NAXIS1..3, BSCALE, BZERO from the cards (cardCount
+// of them up to END) and the data from path into buffer.
+FitsDataRead ReadFitsImage(const std::string& path, const std::vector<std::string>& cards,
+                           Integer cardCount, SingleArray2D buffer = {});
+
+// --- display mapping --------------------------------------------------------------
+
+struct DisplayRange {
+  Single min = 0, max = 0, scale = 1;
+};
+// The range of the data and the gain of the mapping onto 0..255 by pixel type.
+DisplayRange FindDisplayRangeOf(const SingleArray2D& data, Integer pixelType);
+
+// The grey working block of the data (rows bottom row first, RowStrideOf(width)
+// apart) and its working bitmap, written to target from the grey template.
+// range is set for the types that are stretched (2, 4, -4); pixels and
+// stride once the block was built; written once the file holds it.
+struct DisplayBitmapMade {
+  std::optional<DisplayRange> range;
+  bool built = false;
+  int64_t stride = 0;
+  std::vector<uint8_t> pixels;
+  bool written = false;
+  std::optional<Failure> failure;
+};
+DisplayBitmapMade MakeDisplayBitmapOf(const SingleArray2D& data, Integer pixelType, Single width,
+                                      Single height, const std::string& templatePath,
+                                      const std::string& target);
 
 // --- bit texts -------------------------------------------------------------
 
@@ -43,8 +87,6 @@ Integer BitsToByte(std::string_view s);
 // (sign, 8 exponent bits, 23 fraction bits). An all-ones exponent gives
 // infinity or NaN as IEEE 754 has them.
 Single BitsToSingle(std::string_view s);
-// Fills ModVT::ByteBits with ByteToBits(0..255).
-void InitByteBits();
 
 // --- pure decoding ---------------------------------------------------------
 

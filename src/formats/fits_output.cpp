@@ -12,51 +12,24 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <thread>
 
-#include "core/workfiles.h"
+#include "formats/file_io.h"
 #include "formats/bitmap_input.h"
 #include "formats/working_bitmap.h"
+#include "pixels/parallel.h"
 #include "pixels/range_scan.h"
 
 namespace vt {
 
 namespace {
 
-// Starts a thread running task into pool; false when no thread could be had
-// (out of memory or threads), and the caller then runs the task itself.
-template <class Task>
-bool StartThread(std::vector<std::thread>& pool, Task&& task) {
-  try {
-    pool.emplace_back(std::forward<Task>(task));
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
-
-// Runs fn(begin, end) over [0, count) in contiguous chunks, on several
-// threads when the work is large enough to pay for them. Chunks are handed
-// out in order and each element is touched by exactly one call, so results
-// never depend on the number of threads.
+// Runs fn(begin, end) over [0, count) in contiguous chunks on the program's
+// pool when the work is large enough to pay for it. Each element is touched
+// by exactly one call, so results never depend on the number of threads.
 template <class Fn>
 void ForChunks(size_t count, Fn&& fn, size_t minPerThread = size_t{1} << 18) {
-  unsigned hw = std::thread::hardware_concurrency();
-  size_t threads = std::min<size_t>(hw == 0 ? 1 : hw, 8);
-  threads = std::min(threads, count / minPerThread);
-  if (threads <= 1) {
-    fn(size_t{0}, count);
-    return;
-  }
-  std::vector<std::thread> pool;
-  const size_t per = (count + threads - 1) / threads;
-  for (size_t t = 1; t < threads; ++t) {
-    size_t b = t * per, e = std::min(count, b + per);
-    if (b >= e) break;
-    if (!StartThread(pool, [&fn, b, e] { fn(b, e); })) fn(b, e);
-  }
-  fn(size_t{0}, std::min(count, per));
-  for (auto& th : pool) th.join();
+  ParallelFor(static_cast<int64_t>(count), static_cast<int64_t>(minPerThread),
+              [&fn](int64_t b, int64_t e) { fn(static_cast<size_t>(b), static_cast<size_t>(e)); });
 }
 
 // How Normalize16 maps each value; the constants are worked out once.
@@ -230,9 +203,6 @@ void PackRange(const Single* __restrict in, uint8_t* __restrict out, size_t b, s
   for (; i < e; ++i) PackPair(in[i], out + 2 * i);
 }
 
-void ZeroBytes(uint8_t* p, size_t n) {
-  ForChunks(n, [p](size_t b, size_t e) { std::memset(p + b, 0, e - b); }, size_t{1} << 20);
-}
 
 void WriteCardBytes(std::string& header, std::string_view card) {
   // The cards come as printable ASCII from the builder; this is the last
@@ -282,31 +252,6 @@ int64_t WholeDimension(Single v) {
   if (v > 2147483647.0f) return 2147483647;
   return static_cast<int64_t>(v);
 }
-
-std::string ErrorText(const std::string& path, int err) {
-  return "Could not write \"" + path + "\": " + std::strerror(err) +
-         ". The file on disk was left as it was.";
-}
-
-bool WriteAll(int fd, const uint8_t* p, size_t n, int& err) {
-  while (n > 0) {
-    ssize_t w = ::write(fd, p, std::min<size_t>(n, size_t{1} << 30));
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      err = errno;
-      return false;
-    }
-    if (w == 0) {
-      err = EIO;
-      return false;
-    }
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-  return true;
-}
-
-std::atomic<unsigned> g_tempCounter{0};
 
 }  // namespace
 
@@ -416,108 +361,37 @@ void PackSixteenBitValues(const Single* values, size_t count, uint8_t* out) {
   ForChunks(count, [&](size_t b, size_t e) { PackRange(values, out, b, e); });
 }
 
-// --- the module's routines -------------------------------------------------------
-
-using namespace ModVT;
-
-bool BuildFitsHeader() {
-  const int64_t w = WholeDimension(ImageWidth), h = WholeDimension(ImageHeight);
-  if (PixelType == 1) {
-    MakeFitsData8(PixelBytes.data(), PixelBytes.size(), w, h, RowStride, FitsDataBuffer);
-    FitsFileSizeText = DecimalText(static_cast<long long>(FitsDataBuffer.size()) + kFitsBlockLength);
-  }
-  std::string_view slotName;
-  if (CurrentSlot >= 0 && CurrentSlot < kSlotCount) slotName = SlotNames[CurrentSlot];
-  bool ok = false;
-  FitsHeaderCards = MakeFitsHeaderCards(PixelType, w, h, OriginalFilesText, slotName, FitsComment, &ok);
-  return ok;
+void ZeroBytes(uint8_t* p, size_t n) {
+  ForChunks(n, [p](size_t b, size_t e) { std::memset(p + b, 0, e - b); }, size_t{1} << 20);
 }
 
-void Normalize16() {
-  if (CurrentSlot < 0 || CurrentSlot >= kSlotCount) {
-    // No slot to load: nothing to write.
-    ImageData.Clear();
-    PixelType = 0;
-    DataMin = kScanStartMin;
-    DataMax = kScanStartMax;
-    return;
-  }
-  // Load the slot's data and rescale it in one pass over the copy, the same
-  // values as loading the copy first and rescaling it in place.
-  const SingleArray2D& src = SlotData[CurrentSlot];
-  Single mn, mx;
-  ScanRange(src.values.data(), src.values.size(), mn, mx);
-  PixelType = SlotPixelType[CurrentSlot];
-  Rescale plan = PlanRescale(PixelType, mn, mx);
-  ImageData.width = src.width;
-  ImageData.height = src.height;
-  ImageData.values.resize(src.values.size());
-  ApplyRescale(plan, src.values.data(), ImageData.values.data(), src.values.size());
-  DataMin = mn;
-  DataMax = mx;
+// --- 16-bit normalisation and the picture after a 16-bit write ------------------
+
+void NormalizeSixteenBit(Integer pixelType, const Single* in, Single* out, size_t n, Single& mn,
+                         Single& mx) {
+  Rescale plan = PlanRescale(pixelType, mn, mx);
+  ApplyRescale(plan, in, out, n);
 }
 
-void Normalize16Slot(Integer slot) {
-  Single mn, mx;
-  ScanRange(ImageData.values.data(), ImageData.values.size(), mn, mx);
-  Integer type = (slot >= 0 && slot < kSlotCount) ? SlotPixelType[slot] : Integer{0};
-  Rescale plan = PlanRescale(type, mn, mx);
-  ApplyRescale(plan, ImageData.values.data(), ImageData.values.data(), ImageData.values.size());
-  DataMin = mn;
-  DataMax = mx;
-}
-
-void SizeSixteenBitBuffer() {
-  const int64_t n = SixteenBitBlockLength(std::max<Long>(ImageData.width, 0), std::max<Long>(ImageData.height, 0));
-  FitsDataBuffer.resize(static_cast<size_t>(n));
-  ZeroBytes(FitsDataBuffer.data(), FitsDataBuffer.size());
-  FitsFileSizeText = DecimalText(n + kFitsBlockLength);
-}
-
-void PackSixteenBit() {
-  const int64_t w = std::max<Long>(ImageData.width, 0), h = std::max<Long>(ImageData.height, 0);
-  const size_t count = std::min(ImageData.values.size(), static_cast<size_t>(w * h));
-  const int64_t n = SixteenBitBlockLength(w, h);
-  if (static_cast<int64_t>(FitsDataBuffer.size()) != n) {
-    SizeSixteenBitBuffer();
-  } else {
-    // The unused end stays zero even when an earlier pack filled more.
-    std::fill(FitsDataBuffer.begin() + static_cast<std::ptrdiff_t>(2 * count), FitsDataBuffer.end(), 0);
-  }
-  PackSixteenBitValues(ImageData.values.data(), count, FitsDataBuffer.data());
-}
-
-void RunSixteenBitSave(const std::function<void()>& operation) {
-  Normalize16();
-  SizeSixteenBitBuffer();
-  if (operation) operation();
-  PackSixteenBit();
-}
-
-bool RefreshDisplayBitmap() {
-  if (CurrentSlot < 0 || CurrentSlot >= kSlotCount) return false;
-  const int64_t w = WholeDimension(ImageWidth), h = WholeDimension(ImageHeight);
-  if (w != ImageData.width || h != ImageData.height ||
-      static_cast<int64_t>(ImageData.values.size()) != w * h)
-    return false;
-  const int64_t stride = RowStrideOf(w);
-  // Without the memory for the new block the old picture simply stays.
-  std::vector<uint8_t> block;
+std::optional<SixteenBitPicture> MapSixteenBitPicture(const SingleArray2D& data) {
+  const int64_t w = std::max<Long>(data.width, 0), h = std::max<Long>(data.height, 0);
+  if (static_cast<int64_t>(data.values.size()) != w * h) return std::nullopt;
+  SixteenBitPicture pic;
+  pic.width = w;
+  pic.height = h;
+  pic.stride = RowStrideOf(w);
   try {
-    block.assign(static_cast<size_t>(h * stride), 0);
+    pic.block.assign(static_cast<size_t>(h * pic.stride), 0);
   } catch (const std::bad_alloc&) {
-    return false;
+    return std::nullopt;
   }
-
   Single mn, mx;
-  ScanRange(ImageData.values.data(), ImageData.values.size(), mn, mx);
+  ScanRange(data.values.data(), data.values.size(), mn, mx);
   Single scale = 1.0f;
   if (mn + 1.0f < mx) scale = 255.0f / (mx - mn);
-
-  std::array<double, 256> counts{};
   for (int64_t y = 0; y < h; ++y) {
-    const Single* row = ImageData.Row(static_cast<Long>(y));
-    uint8_t* dst = block.data() + (h - 1 - y) * stride;
+    const Single* row = data.Row(static_cast<Long>(y));
+    uint8_t* dst = pic.block.data() + (h - 1 - y) * pic.stride;
     for (int64_t x = 0; x < w; ++x) {
       Single g = (row[x] - mn) * scale;
       uint8_t b;
@@ -525,102 +399,43 @@ bool RefreshDisplayBitmap() {
       else if (g > 255.0f) b = 255;
       else b = static_cast<uint8_t>(RoundHalfEven(g));
       dst[x] = b;
-      counts[b] += 1;
+      pic.counts[b] += 1;
     }
   }
+  pic.min = mn;
+  pic.max = mx;
+  pic.scale = scale;
+  return pic;
+}
 
-  // Only the pixel block is rebuilt: the slot file's own header (with a
-  // palette it may carry) is kept, its size fields set for this size (for a
-  // consistent file these are the bytes it already has). A slot file without
-  // a sound 8-bit header takes the grey template's. The file is written under
-  // a temporary name and renamed onto the slot's file, so a failed write
-  // leaves the old picture in place.
-  const std::string target = SlotFilePath(CurrentSlot);
+bool RewriteWorkingPixels(const std::string& target, const std::string& greyTemplate,
+                          const SixteenBitPicture& pic) {
+  // Only the pixel block is rebuilt: the file's own header (with a palette
+  // it may carry) is kept, its size fields set for this size (for a
+  // consistent file these are the bytes it already has). A file without a
+  // sound 8-bit header takes the grey template's. The file is written under
+  // a temporary name and renamed onto the target, so a failed write leaves
+  // the old picture in place.
   const std::string part = target + ".part";
   std::vector<uint8_t> header;
   const bool ownHeader = LoadTemplate(target, header) == TemplateStatus::Ok && IsWorkingHeader(header);
   bool written = false;
   try {
-    written = WriteWorkingBitmap(part, ownHeader ? target : DataFilePath("gr_8.bm_"),
-                                 StandardFields(static_cast<uint32_t>(w), static_cast<uint32_t>(h),
-                                                static_cast<uint32_t>(block.size())),
-                                 block.data(), block.size()) &&
+    written = WriteWorkingBitmap(part, ownHeader ? target : greyTemplate,
+                                 StandardFields(static_cast<uint32_t>(pic.width), static_cast<uint32_t>(pic.height),
+                                                static_cast<uint32_t>(pic.block.size())),
+                                 pic.block.data(), pic.block.size()) &&
               ReplaceFile(part, target);
   } catch (const std::bad_alloc&) {
     written = false;
   }
-  if (!written) {
-    DeleteFile(part);
-    return false;
-  }
-
-  PixelBytes = std::move(block);
-  RowStride = static_cast<Long>(stride);
-  DataMin = mn;
-  DataMax = mx;
-  DisplayScale = scale;
-  LumHistogram = counts;
-  LogHistogram = {};
-  return true;
+  if (!written) DeleteFile(part);
+  return written;
 }
+
+int64_t WholeSide(Single v) { return WholeDimension(v); }
 
 // --- writing -------------------------------------------------------------------
-
-std::string WriteFileReplacing(const std::string& path, const std::vector<ByteSpan>& parts) {
-  if (path.empty()) return "Could not write the file: no file name was given.";
-
-  // Write where an ordinary overwrite would: through a symbolic link to the
-  // file it names.
-  std::string target = path;
-  struct stat st {};
-  bool exists = false;
-  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    if (char* real = ::realpath(path.c_str(), nullptr)) {
-      target = real;
-      std::free(real);
-    }
-  }
-  if (::stat(target.c_str(), &st) == 0) {
-    exists = true;
-    if (S_ISDIR(st.st_mode)) return ErrorText(path, EISDIR);
-    if (::access(target.c_str(), W_OK) != 0) return ErrorText(path, errno);
-  }
-
-  // A new file beside the target, renamed onto it when complete.
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = JoinPath(FolderOf(target), ".~vt" + std::to_string(::getpid()) + "-" +
-                                          std::to_string(g_tempCounter++) + ".tmp");
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) return ErrorText(path, errno);
-
-  int err = 0;
-  bool good = true;
-  for (const ByteSpan& part : parts) {
-    if (!good) break;
-    good = WriteAll(fd, part.data, part.size, err);
-  }
-  if (good && exists && ::fchmod(fd, st.st_mode & 07777) != 0) {
-    good = false;
-    err = errno;
-  }
-  if (::close(fd) != 0 && good) {
-    good = false;
-    err = errno;
-  }
-  if (good && ::rename(temp.c_str(), target.c_str()) != 0) {
-    good = false;
-    err = errno;
-  }
-  if (!good) {
-    ::unlink(temp.c_str());
-    return ErrorText(path, err);
-  }
-  return {};
-}
 
 std::string WriteFitsFileData(const std::string& path, const std::vector<std::string>& cards,
                               const std::vector<uint8_t>& data) {
@@ -637,10 +452,6 @@ std::string WriteFitsFileData(const std::string& path, const std::vector<std::st
   return WriteFileReplacing(path, {{reinterpret_cast<const uint8_t*>(header.data()), header.size()},
                                    {data.data(), data.size()},
                                    {zeros.data(), zeros.size()}});
-}
-
-std::string WriteFitsFileData(const std::string& path) {
-  return WriteFitsFileData(path, FitsHeaderCards, FitsDataBuffer);
 }
 
 }  // namespace vt

@@ -4,17 +4,19 @@
 //
 // Every FITS file the program writes is one 2880-byte block of 36 cards of
 // 80 characters followed by the data block, zero-padded to whole 2880-byte
-// blocks. The pure functions take and return plain data; the routines named
-// like the module's (BuildFitsHeader, Normalize16, ...) work on ModVT.
+// blocks. Everything here takes and returns plain data; the routines named
+// like the module's (BuildFitsHeader, Normalize16, ...) are core's.
 #pragma once
 #include <cstdint>
-#include <functional>
+#include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "core/ModVT.h"
+#include "formats/file_io.h"
 #include "pixels/numbers.h"
+#include "pixels/single_array.h"
 
 namespace vt {
 
@@ -86,59 +88,47 @@ inline void PackSixteenBitValue(Single v, uint8_t* out) {
   out[1] = static_cast<uint8_t>(n & 255);
 }
 
+// Sets n bytes to 0, large blocks on several threads (a fresh buffer's
+// pages are touched in parallel).
+void ZeroBytes(uint8_t* p, size_t n);
+
 // Packs count values into 2 * count bytes by PackSixteenBitValue.
 void PackSixteenBitValues(const Single* values, size_t count, uint8_t* out);
 
-// --- the module's routines (work on ModVT) -----------------------------------
+// --- 16-bit normalisation and the picture after a 16-bit write ------------------
 
-// Fills FitsHeaderCards (36 cards) from PixelType, ImageWidth, ImageHeight,
-// OriginalFilesText, SlotNames(CurrentSlot) and FitsComment; for PixelType 1
-// also FitsDataBuffer from PixelBytes and FitsFileSizeText. Returns false
-// when PixelType is neither 1 nor 2 (no BITPIX card then).
-bool BuildFitsHeader();
+// Brings n values into 0..32767 by pixel type code, out[i] from in[i] (in
+// may be out): integer data 0..32767 stay, integer data above are scaled by
+// 32767 / max, integer data with negative values are shifted to 0 and
+// compressed only when their range exceeds 32767, floating data always span
+// 0..32767 (factor 1 when flat); other types are copied. mn and mx come in
+// as the data's scanned range and go out as the range afterwards.
+void NormalizeSixteenBit(Integer pixelType, const Single* in, Single* out, size_t n, Single& mn,
+                         Single& mx);
 
-// ImageData = the current slot's full-depth data brought into 0..32767 by
-// SlotPixelType(CurrentSlot); sets PixelType to that code, DataMin, DataMax.
-void Normalize16();
-// The same rescaling on the ImageData the caller has loaded, by
-// SlotPixelType(slot); DataMin and DataMax found by scanning it first;
-// PixelType unchanged.
-void Normalize16Slot(Integer slot);
+// The 8-bit picture of data after a 16-bit write: the range, the gain
+// (255 / range when min + 1 < max, else 1), the grey block (rows bottom row
+// first, RowStrideOf(width) apart) and its grey-level counts.
+struct SixteenBitPicture {
+  int64_t width = 0, height = 0, stride = 0;
+  std::vector<uint8_t> block;
+  Single min = 0, max = 0, scale = 1;
+  std::array<double, 256> counts{};
+};
+// nullopt when data does not hold width x height values or there is no
+// memory for the block.
+std::optional<SixteenBitPicture> MapSixteenBitPicture(const SingleArray2D& data);
+// Writes pic's block into the working bitmap target, keeping its header
+// when it is a sound 8-bit one (else greyTemplate's); the target stays as
+// it was when the write fails. True on success.
+bool RewriteWorkingPixels(const std::string& target, const std::string& greyTemplate,
+                          const SixteenBitPicture& pic);
 
-// Sizes FitsDataBuffer (all zero) for the 16-bit block of ImageData's
-// dimensions and sets FitsFileSizeText.
-void SizeSixteenBitBuffer();
-// Packs every value of ImageData into FitsDataBuffer, rows in ImageData
-// order. Sizes the buffer again first when ImageData's dimensions no longer
-// match it (an operation that changed the image size).
-void PackSixteenBit();
-// The four steps of a 16-bit save: Normalize16, size the block, the window's
-// own operation on ImageData (may be empty), pack.
-void RunSixteenBitSave(const std::function<void()>& operation);
-
-// Rebuilds the current slot's 8-bit picture from ImageData after a 16-bit
-// write: PixelBytes, RowStride, DataMin, DataMax, DisplayScale, LumHistogram
-// (LogHistogram cleared), and the pixel block of the slot's working bitmap
-// (its header, palette included, is kept). Returns false (and
-// changes nothing) when ImageData does not have ImageWidth x ImageHeight
-// values or there is no current slot; false also when the file could not be
-// written (the old working bitmap then stays).
-bool RefreshDisplayBitmap();
+// A header dimension as a whole number: 0 for a value that is not positive,
+// at most 2^31 - 1.
+int64_t WholeSide(Single v);
 
 // --- writing -------------------------------------------------------------------
-
-// A piece of a file being written.
-struct ByteSpan {
-  const uint8_t* data;
-  size_t size;
-};
-
-// Writes a file from its parts, in order, and nothing else. The file is
-// written beside the target under a temporary name and renamed onto it, so
-// an existing file is replaced whole (a longer one leaves no tail), and on
-// any failure it is left as it was. A symbolic link is written through.
-// Returns "" on success, else a message naming the file and the reason.
-std::string WriteFileReplacing(const std::string& path, const std::vector<ByteSpan>& parts);
 
 // Writes a FITS file: the cards (80 bytes each, blank cards added up to a
 // multiple of 36) and then data (zero bytes added up to a multiple of 2880),
@@ -148,7 +138,4 @@ std::string WriteFileReplacing(const std::string& path, const std::vector<ByteSp
 // the file and the reason.
 std::string WriteFitsFileData(const std::string& path, const std::vector<std::string>& cards,
                               const std::vector<uint8_t>& data);
-// The same with FitsHeaderCards and FitsDataBuffer.
-std::string WriteFitsFileData(const std::string& path);
-
 }  // namespace vt

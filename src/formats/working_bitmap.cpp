@@ -3,19 +3,26 @@
 #include <cstring>
 #include <new>
 
-#include "core/ModVT.h"
-#include "core/workfiles.h"
+#include "formats/file_io.h"
 
 namespace vt {
 
-void SplitLong(uint32_t value) {
+namespace {
+uint32_t Le32(const uint8_t* p) {
+  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+}  // namespace
+
+std::array<uint8_t, 4> LongBytesOf(uint32_t value) {
+  std::array<uint8_t, 4> b{};
   uint32_t rest = value;
-  ModVT::LongBytes[3] = static_cast<uint8_t>(rest / 16777216u);
+  b[3] = static_cast<uint8_t>(rest / 16777216u);
   rest %= 16777216u;
-  ModVT::LongBytes[2] = static_cast<uint8_t>(rest / 65536u);
+  b[2] = static_cast<uint8_t>(rest / 65536u);
   rest %= 65536u;
-  ModVT::LongBytes[1] = static_cast<uint8_t>(rest / 256u);
-  ModVT::LongBytes[0] = static_cast<uint8_t>(rest % 256u);
+  b[1] = static_cast<uint8_t>(rest / 256u);
+  b[0] = static_cast<uint8_t>(rest % 256u);
+  return b;
 }
 
 TemplateStatus LoadTemplate(const std::string& templatePath, std::vector<uint8_t>& header) {
@@ -27,6 +34,12 @@ TemplateStatus LoadTemplate(const std::string& templatePath, std::vector<uint8_t
   return TemplateStatus::Ok;
 }
 
+Failure TemplateFailure(std::string_view templateName, std::string_view consequence) {
+  return {"The bitmap template \"" + std::string(templateName) +
+              "\" beside the program is missing or damaged. " + std::string(consequence),
+          "FILE OPEN ERROR"};
+}
+
 bool WriteWorkingBitmap(const std::string& target, const std::string& templatePath,
                         const std::vector<HeaderField>& fields, const uint8_t* pixels,
                         size_t pixelCount, TemplateStatus* status) {
@@ -35,10 +48,10 @@ bool WriteWorkingBitmap(const std::string& target, const std::string& templatePa
   if (status) *status = st;
   if (st != TemplateStatus::Ok) return false;
   for (const HeaderField& f : fields) {
-    SplitLong(f.value);
+    const std::array<uint8_t, 4> bytes = LongBytesOf(f.value);
     size_t at = static_cast<size_t>(f.position - 1);
     if (at + 4 > file.size()) continue;
-    std::memcpy(file.data() + at, ModVT::LongBytes.data(), 4);
+    std::memcpy(file.data() + at, bytes.data(), 4);
   }
   file.resize(kWorkingHeaderSize + pixelCount);
   if (pixelCount) std::memcpy(file.data() + kWorkingHeaderSize, pixels, pixelCount);
@@ -49,41 +62,30 @@ std::vector<HeaderField> StandardFields(uint32_t width, uint32_t height, uint32_
   return {{3, blockSize + 1078u}, {35, blockSize}, {19, width}, {23, height}};
 }
 
-}  // namespace vt
-
-namespace vt {
-
-namespace {
-uint32_t Le32(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-}  // namespace
-
-bool ReadBitmapHeader(const std::string& path) {
+BitmapHeader ReadBitmapHeaderOf(const std::string& path) {
   uint8_t h[54] = {};
   int64_t got = ReadAt(path, 0, h, sizeof h);
-  ModVT::BmpFileSize = Le32(h + 2);
-  ModVT::PixelDataOffset = Le32(h + 10);
-  ModVT::ImageWidth = static_cast<Single>(Le32(h + 18));
-  ModVT::ImageHeight = static_cast<Single>(Le32(h + 22));
-  ModVT::PixelDataSize = ModVT::BmpFileSize - ModVT::PixelDataOffset;
-  ModVT::AspectRatio = ModVT::ImageHeight > 0 ? ModVT::ImageWidth / ModVT::ImageHeight : 1.0f;
-  ModVT::RowStride = static_cast<Long>(RowStrideOf(static_cast<int64_t>(ModVT::ImageWidth)));
-  return got == static_cast<int64_t>(sizeof h);
+  BitmapHeader r;
+  r.fileSize = Le32(h + 2);
+  r.pixelOffset = Le32(h + 10);
+  r.width = Le32(h + 18);
+  r.height = Le32(h + 22);
+  r.pixelDataSize = r.fileSize - r.pixelOffset;
+  r.stride = RowStrideOf(r.width);
+  r.complete = got == static_cast<int64_t>(sizeof h);
+  return r;
 }
 
-bool ReadWorkingPixels(const std::string& path) {
-  int64_t size = ModVT::PixelDataSize > 0 ? ModVT::PixelDataSize : 0;
+Outcome<WorkingPixels> ReadWorkingPixelsOf(const std::string& path, int64_t size) {
+  if (size < 0) size = 0;
+  WorkingPixels p;
   try {
-    ModVT::PixelBytes.assign(static_cast<size_t>(size), 0);
+    p.bytes.assign(static_cast<size_t>(size), 0);
   } catch (const std::bad_alloc&) {
-    // No memory for the block the header asks for: an empty block, which
-    // every reader of PixelBytes takes as no pixels.
-    std::vector<uint8_t>().swap(ModVT::PixelBytes);
-    return false;
+    return Failure{"There is not enough memory for the image.", "FILE OPEN ERROR"};
   }
-  int64_t got = ReadAt(path, kWorkingHeaderSize, ModVT::PixelBytes.data(), size);
-  return got == size;
+  p.complete = ReadAt(path, kWorkingHeaderSize, p.bytes.data(), size) == size;
+  return p;
 }
 
 }  // namespace vt

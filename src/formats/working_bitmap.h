@@ -3,20 +3,25 @@
 // fields as four little-endian bytes, and appending the pixel rows
 // (bottom row first, RowStride bytes each).
 #pragma once
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
-#include <utility>
+#include <string_view>
 #include <vector>
 
+#include "formats/outcome.h"
 #include "pixels/pixel_block.h"
 
 namespace vt {
 
 constexpr int64_t kWorkingHeaderSize = 1078;
+// The grey template of every working bitmap, beside the program.
+inline constexpr const char* kGreyTemplateName = "gr_8.bm_";
 
-// Fills ModVT::LongBytes with the four little-endian bytes of value
-// (0 <= value < 4294967296).
-void SplitLong(uint32_t value);
+// The four little-endian bytes of value (0 <= value < 4294967296), worked
+// out by the division rule of the header fields.
+std::array<uint8_t, 4> LongBytesOf(uint32_t value);
 
 // One 4-byte header field: its 1-based position in the file and its value.
 struct HeaderField {
@@ -30,6 +35,11 @@ enum class TemplateStatus { Ok, Missing, Malformed };
 // shorter or does not start with "BM".
 TemplateStatus LoadTemplate(const std::string& templatePath, std::vector<uint8_t>& header);
 
+// The refusal for a template that is missing or damaged, one wording for
+// every reader and writer: the template's name, then what follows from it
+// (e.g. "Can't open file."). Caption "FILE OPEN ERROR".
+Failure TemplateFailure(std::string_view templateName, std::string_view consequence);
+
 // Writes target = template header (its first 1078 bytes only) with the fields
 // patched in the order given, then the pixel block from offset 1078.
 // Returns false when the template is missing or malformed or the write fails
@@ -42,16 +52,26 @@ bool WriteWorkingBitmap(const std::string& target, const std::string& templatePa
 // bfSize (3), biSizeImage (35), biWidth (19), biHeight (23).
 std::vector<HeaderField> StandardFields(uint32_t width, uint32_t height, uint32_t blockSize);
 
-}  // namespace vt
+// The header values of a (working) bitmap as its first 54 bytes give them
+// (a missing byte counting as 0), with the values derived from them.
+struct BitmapHeader {
+  int64_t fileSize = 0;     // bfSize
+  int64_t pixelOffset = 0;  // bfOffBits
+  int64_t width = 0;        // biWidth, unsigned
+  int64_t height = 0;       // biHeight, unsigned
+  int64_t pixelDataSize = 0;  // fileSize - pixelOffset
+  int64_t stride = 0;         // RowStrideOf(width)
+  bool complete = false;      // all 54 bytes were there
+};
+BitmapHeader ReadBitmapHeaderOf(const std::string& path);
 
-namespace vt {
-// Reads the header fields of a (working) bitmap and sets BmpFileSize,
-// PixelDataOffset, ImageWidth, ImageHeight, PixelDataSize, AspectRatio and
-// RowStride. Returns false when the file cannot be read (the fields then
-// hold what was read, a missing byte counting as 0).
-bool ReadBitmapHeader(const std::string& path);
-// Reads a working bitmap's pixel block (PixelDataSize bytes from offset
-// 1078) into PixelBytes after ReadBitmapHeader; false when it is short (the
-// missing bytes are 0) or there is no memory for it (PixelBytes is then empty).
-bool ReadWorkingPixels(const std::string& path);
+// A working bitmap's pixel block: size bytes from offset 1078. Missing bytes
+// of a short file read as 0; the outcome says whether all of them were there.
+struct WorkingPixels {
+  std::vector<uint8_t> bytes;
+  bool complete = false;
+};
+// Fails only when there is no memory for size bytes.
+Outcome<WorkingPixels> ReadWorkingPixelsOf(const std::string& path, int64_t size);
+
 }  // namespace vt

@@ -16,7 +16,9 @@
 #include "core/ModVT.h"
 #include "core/print_layout.h"
 #include "core/slot_close.h"
+#include "core/slots.h"
 #include "core/workfiles.h"
+#include "core/image_files.h"
 #include "formats/working_bitmap.h"
 #include "platform/platform.h"
 #include "processor/frmExamine.h"
@@ -90,21 +92,16 @@ void frmExamine::CommitEdits() {
   if (OpenImageCount <= 0 || CurrentSlot < 0 || CurrentSlot >= OpenImageCount) return;
   const int s = CurrentSlot;
   const std::string slotFile = SlotFilePath(s);
-  // The mark is tested once, on the name as it stands now.
-  const bool marked = !SlotNames[s].empty() && SlotNames[s][0] == '~';
   if (EffectActive) {
     // 2. The effect file replaces the slot's file in one rename; a missing
     // effect file leaves the slot as it was.
-    if (ReplaceFile(WorkFilePath("dummy.bmp"), slotFile)) {
+    if (ReplaceFile(EffectFilePath(), slotFile)) {
       ReadBitmapHeader(slotFile);
-      if (!marked) {
-        SlotNames[s] = "~" + SlotNames[s];
-        SlotPixelType[s] = 1;
-      }
+      MarkSlotProcessed(s);
     }
   } else if (Magnification > 1) {
     // 3.
-    if (CommitMagnified() && !marked) SlotNames[s] = "~" + SlotNames[s];
+    CommitMagnified();
   }
   // 4. Nothing on show: nothing changes.
 }

@@ -9,6 +9,8 @@
 #include "app/picture_box.h"
 #include "core/ModVT.h"
 #include "core/workfiles.h"
+#include "core/image_files.h"
+#include "core/effect_state.h"
 #include "formats/effect_files.h"
 #include "formats/working_bitmap.h"
 #include "platform/platform.h"
@@ -36,7 +38,7 @@ void frmExamine::ToggleDeconvolution() {
   // arrives meanwhile is not started inside the first.
   if (deconvBusy_) return;
   const std::string slot = SlotFilePath(CurrentSlot);
-  const std::string effect = WorkFilePath("dummy.bmp");
+  const std::string effect = EffectFilePath();
   const bool switchingOff = ActiveEffect == ToolEffect::Deconvolution;
 
   // 1. Shown 1:1, without a mark; any other effect goes.
@@ -60,7 +62,7 @@ void frmExamine::ToggleDeconvolution() {
   // nothing may take the effect file until a run has finished.
   SetActiveEffect(ToolEffect::Deconvolution);
   EffectActive = false;
-  if (!CopyToDummy(std::to_string(CurrentSlot) + "temp.bmp")) return CopyToDummyFailed();
+  if (!CopyToDummy(SlotFileName(CurrentSlot))) return CopyToDummyFailed();
   // The header values are the slot's now: the view's scale and the
   // read-outs follow them (a magnified view was just dropped).
   SizeCheck();

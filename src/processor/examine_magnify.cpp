@@ -9,7 +9,10 @@
 
 #include "app/picture_box.h"
 #include "core/ModVT.h"
+#include "core/slots.h"
 #include "core/workfiles.h"
+#include "core/image_files.h"
+#include "core/effect_state.h"
 #include "formats/effect_files.h"
 #include "formats/working_bitmap.h"
 #include "platform/platform.h"
@@ -22,7 +25,7 @@ namespace vt {
 using namespace ModVT;
 
 namespace {
-std::string ExpandPath() { return WorkFilePath("expand.bmp"); }
+std::string ExpandPath() { return EnlargementFilePath(); }
 QString Whole(Single v) { return QString::number(static_cast<long long>(v)); }
 }  // namespace
 
@@ -102,7 +105,7 @@ bool frmExamine::CommitMagnified() {
   const std::string slot = SlotFilePath(CurrentSlot);
   if (!FileExists(expand) || !ReplaceFile(expand, slot)) return false;
   ReadBitmapHeader(slot);
-  SlotPixelType[CurrentSlot] = 1;
+  MarkSlotProcessed(CurrentSlot);
   return true;
 }
 

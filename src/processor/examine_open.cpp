@@ -9,6 +9,7 @@
 #include "core/file_types.h"
 #include "core/slots.h"
 #include "core/workfiles.h"
+#include "core/image_files.h"
 #include "formats/bitmap_input.h"
 #include "formats/fits_input.h"
 #include "platform/platform.h"
@@ -64,29 +65,31 @@ void frmExamine::OpenImageFile() {
   const std::string ext = LastThree(CurrentFileTitle);
   const int n = OpenImageCount;
   if (IsBitmapExtension(ext)) {
-    if (!CheckBitmapFormat(OpenFilePath)) {
+    const std::vector<Failure> refused = CheckBitmapFormat(OpenFilePath);
+    ShowFailures(refused);
+    if (!refused.empty()) {
       RestoreShownSlot();
       return;
     }
-    OpenBitmap(OpenFilePath);
+    ShowIfFailed(OpenBitmap(OpenFilePath));
     if (OpenFailed) {
       RestoreShownSlot();
       return;
     }
   } else if (IsFitsExtension(ext)) {
-    ReadFitsHeader(OpenFilePath);
+    ShowIfFailed(ReadFitsHeader(OpenFilePath));
     if (!FitsHeaderValid) {
       RestoreShownSlot();
       return;
     }
     PixelBytes.assign(1, 0);
     platform::SetPointer(platform::Pointer::Hourglass);
-    ReadFitsData(OpenFilePath);
+    ShowIfFailed(ReadFitsData(OpenFilePath));
     if (OpenFailed) {
       RestoreShownSlot();
       return;
     }
-    MakeDisplayBitmap();
+    ShowIfFailed(MakeDisplayBitmap());
     if (OpenFailed) {
       RestoreShownSlot();
       return;

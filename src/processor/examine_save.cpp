@@ -22,7 +22,9 @@
 #include "core/file_types.h"
 #include "core/slots.h"
 #include "core/workfiles.h"
+#include "core/image_files.h"
 #include "dialogs/frmFITS.h"
+#include "core/fits_save.h"
 #include "formats/fits_output.h"
 #include "formats/working_bitmap.h"
 #include "platform/platform.h"
@@ -48,15 +50,6 @@ constexpr int kToolRotate90 = 13;
 constexpr int kToolRotate180 = 14;
 constexpr int kToolFlipVert = 15;
 constexpr int kToolFlipHor = 16;
-
-// The names of the working files (see workfiles.h).
-bool IsWorkingFileName(const std::string& name) {
-  for (const char* fixed : {"temp.bmp", "dummy.bmp", "expand.bmp", "hist1.bmp", "hist2.bmp", ".lock"})
-    if (name == fixed) return true;
-  for (int n = 0; n < kSlotCount; ++n)
-    if (name == std::to_string(n) + "temp.bmp" || name == std::to_string(n) + "hold.bmp") return true;
-  return false;
-}
 
 // True when path names one of the program's own working files: a working
 // file's name in the working folder (whether or not it exists now, since
@@ -84,8 +77,8 @@ bool IsWorkingFile(const std::string& path) {
 // The file of the picture on show: the toggled effect, the enlargement, or
 // the slot's own working bitmap.
 std::string ShownFile(const frmExamine& w) {
-  if (w.effectActive()) return WorkFilePath("dummy.bmp");
-  if (w.magnification() > 1) return WorkFilePath("expand.bmp");
+  if (w.effectActive()) return EffectFilePath();
+  if (w.magnification() > 1) return EnlargementFilePath();
   return SlotFilePath(CurrentSlot);
 }
 
@@ -222,7 +215,7 @@ bool frmExamine::WriteFitsFile(const std::string& path) {
       h *= m;
     }
     const bool typeHasData = PixelType == 2 || PixelType == 4 || PixelType == -4;
-    const bool processed = !SlotNames[slot].empty() && SlotNames[slot][0] == '~';
+    const bool processed = HasProcessedMark(SlotNames[slot]);
     if (!typeHasData || data.Empty() || processed || w != static_cast<int64_t>(ImageWidth) ||
         h != static_cast<int64_t>(ImageHeight))
       PixelType = 1;
@@ -276,7 +269,7 @@ bool frmExamine::WriteFitsFile(const std::string& path) {
 bool frmExamine::CommitShownImage() {
   const std::string slotFile = SlotFilePath(CurrentSlot);
   if (EffectActive) {
-    const std::string effect = WorkFilePath("dummy.bmp");
+    const std::string effect = EffectFilePath();
     if (!ReplaceFile(effect, slotFile)) {
       SaveError("The image was saved, but the effect on show (" + effect +
                 ") could not replace the slot's working copy " + slotFile + ".");
@@ -284,7 +277,7 @@ bool frmExamine::CommitShownImage() {
     }
     ReadBitmapHeader(slotFile);
   } else if (Magnification > 1) {
-    const std::string enlarged = WorkFilePath("expand.bmp");
+    const std::string enlarged = EnlargementFilePath();
     if (!CommitMagnified()) {
       SaveError("The image was saved, but the enlargement on show (" + enlarged +
                 ") could not replace the slot's working copy " + slotFile + ".");

@@ -13,6 +13,8 @@
 #include "app/picture_box.h"
 #include "core/ModVT.h"
 #include "core/workfiles.h"
+#include "core/image_files.h"
+#include "core/effect_state.h"
 #include "formats/effect_files.h"
 #include "formats/working_bitmap.h"
 #include "platform/platform.h"
@@ -55,9 +57,9 @@ const ToggleRow kToggles[] = {
     {14, Effect::Rotate180, "pi"},        {15, Effect::FlipVert, "vert"},
     {16, Effect::FlipHor, "hor"}};
 
-std::string EffectPath() { return WorkFilePath("dummy.bmp"); }
+std::string EffectPath() { return EffectFilePath(); }
 // The slot file's name in the working folder, as CopyToDummy takes it.
-std::string SlotName() { return std::to_string(CurrentSlot) + "temp.bmp"; }
+std::string SlotName() { return SlotFileName(CurrentSlot); }
 
 QString Whole(Single v) { return QString::number(static_cast<long long>(v)); }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/workfiles.h"
+#include "core/image_files.h"
 #include "formats/bitmap_input.h"
 #include "formats/working_bitmap.h"
 

@@ -14,6 +14,7 @@
 #include "app/twips.h"
 #include "app/up_down.h"
 #include "core/ModVT.h"
+#include "core/effect_state.h"
 #include "formats/effect_files.h"
 #include "platform/platform.h"
 #include "processor/deconv_texts.h"

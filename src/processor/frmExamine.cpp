@@ -22,6 +22,7 @@
 #include "core/ModVT.h"
 #include "core/startup.h"
 #include "core/workfiles.h"
+#include "core/image_files.h"
 #include "dialogs/frmAbout.h"
 #include "formats/working_bitmap.h"
 #include "platform/platform.h"

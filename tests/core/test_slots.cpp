@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/ModVT.h"
+#include "core/image_files.h"
 #include "core/slots.h"
 #include "core/workfiles.h"
 #include "formats/working_bitmap.h"
@@ -64,15 +65,50 @@ TEST_F(SlotTest, CommitOfAPendingResultMarksTheSlotAndTakesTheResult) {
   EXPECT_TRUE(ui.messages.empty());
 }
 
-TEST_F(SlotTest, CommitAgainKeepsAMarkedNameAndItsCode) {
-  SetUpSlot2("~m31.fts", 2);
-  M::ResultPending = true;
-  CommitResult();
-  EXPECT_EQ(M::SlotNames[2], "~m31.fts");
-  EXPECT_EQ(M::SlotPixelType[2], 2);
-  EXPECT_EQ(M::CurrentImageName, "~m31.fts");
-  EXPECT_FALSE(FileExists(WorkFilePath("temp.bmp")));
-  EXPECT_EQ(M::ImageWidth, 9);
+// Every commit of a result leaves the slot 8-bit: a name that already
+// carries the mark (a file whose title begins with "~", or a slot committed
+// before) keeps one "~", and the full-depth data, which no longer shows what
+// the working bitmap holds, is released.
+TEST_F(SlotTest, EveryCommitLeavesOneMarkAnEightBitTypeAndNoFullDepthData) {
+  struct Case {
+    const char* name;
+    Integer code;
+    const char* expectName;
+  } cases[] = {{"m31.fts", 2, "~m31.fts"}, {"~m31.fts", 2, "~m31.fts"}, {"~~old.fit", -4, "~~old.fit"},
+               {"sky.bmp", 1, "~sky.bmp"}, {"~", 4, "~"}};
+  for (const Case& c : cases) {
+    SetUpSlot2(c.name, c.code);
+    M::SlotData[2].Resize(3, 2);
+    M::SlotData[2].values.assign(6, 17.0f);
+    M::SlotHeaders[2] = {"SIMPLE  =                    T"};
+    M::ResultPending = true;
+    CommitResult();
+    EXPECT_EQ(M::SlotNames[2], c.expectName) << c.name;
+    EXPECT_EQ(M::SlotPixelType[2], 1) << c.name;
+    EXPECT_TRUE(M::SlotData[2].Empty()) << c.name;
+    EXPECT_EQ(M::SlotHeaders[2].size(), 1u) << c.name << ": the header stays for the information dialog";
+    EXPECT_EQ(M::CurrentImageName, c.expectName) << c.name;
+    EXPECT_FALSE(FileExists(WorkFilePath("temp.bmp"))) << c.name;
+    EXPECT_EQ(M::ImageWidth, 9) << c.name;
+  }
+}
+
+TEST_F(SlotTest, MarkSlotProcessedAddsAtMostOneMark) {
+  for (int round = 0; round < 3; ++round) MarkSlotProcessed(4);
+  EXPECT_EQ(M::SlotNames[4], "~");
+  M::SlotNames[4] = "a.fts";
+  M::SlotPixelType[4] = 2;
+  M::SlotData[4].Resize(1, 1);
+  MarkSlotProcessed(4);
+  MarkSlotProcessed(4);
+  EXPECT_EQ(M::SlotNames[4], "~a.fts");
+  EXPECT_EQ(M::SlotPixelType[4], 1);
+  EXPECT_TRUE(M::SlotData[4].Empty());
+  MarkSlotProcessed(10);  // outside the list: nothing
+  MarkSlotProcessed(-1);
+  EXPECT_TRUE(HasProcessedMark("~x"));
+  EXPECT_FALSE(HasProcessedMark("x~"));
+  EXPECT_FALSE(HasProcessedMark(""));
 }
 
 TEST_F(SlotTest, CommitWithNothingPendingDropsTheScratchFiles) {
@@ -90,6 +126,7 @@ TEST_F(SlotTest, CommitWithNothingPendingDropsTheScratchFiles) {
 
 TEST_F(SlotTest, CommitWithoutAResultFileKeepsTheSlotsImage) {
   SetUpSlot2("m31.fts", 2);
+  M::SlotData[2].Resize(2, 2);
   DeleteFile(WorkFilePath("temp.bmp"));
   const std::vector<uint8_t> slotFile = test::ReadBytes(SlotFilePath(2));
   M::ResultPending = true;
@@ -97,6 +134,10 @@ TEST_F(SlotTest, CommitWithoutAResultFileKeepsTheSlotsImage) {
   EXPECT_EQ(test::ReadBytes(SlotFilePath(2)), slotFile);
   EXPECT_EQ(M::ImageWidth, 4);
   EXPECT_TRUE(ui.messages.empty());
+  // Nothing was committed: the slot keeps its name, type and data.
+  EXPECT_EQ(M::SlotNames[2], "m31.fts");
+  EXPECT_EQ(M::SlotPixelType[2], 2);
+  EXPECT_FALSE(M::SlotData[2].Empty());
 }
 
 TEST_F(SlotTest, StoreSlotOutsideTheListChangesNothing) {

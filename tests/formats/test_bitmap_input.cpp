@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/ModVT.h"
+#include "core/image_files.h"
 #include "core/workfiles.h"
 #include "formats/bitmap_input.h"
 #include "formats/working_bitmap.h"
@@ -100,12 +101,20 @@ class BitmapInput : public vt::test::ModuleTest {
     WriteBytes(p, bytes);
     return p;
   }
+  // The format check as the Open command runs it: every refusal it returns
+  // is shown the way the window shows it; true when there was none.
+  bool Check(const std::string& path) {
+    const std::vector<Failure> refused = CheckBitmapFormat(path);
+    ShowFailures(refused);
+    return refused.empty();
+  }
+  void OpenShown(const std::string& path) { ShowIfFailed(OpenBitmap(path)); }
   // The open road as far as the reader goes.
   bool Open(const std::string& path) {
     ModVT::OpenFailed = false;
     ModVT::CurrentFileTitle = "image.bmp";
-    if (!CheckBitmapFormat(path)) return false;
-    OpenBitmap(path);
+    if (!Check(path)) return false;
+    OpenShown(path);
     return !ModVT::OpenFailed;
   }
   std::vector<uint8_t> SlotFile(int slot = 0) { return ReadBytes(SlotFilePath(slot)); }
@@ -165,7 +174,7 @@ TEST(SplitLongBytes, OfAVgaWorkingBitmapSize) {
 TEST_F(BitmapInput, FormatCheckAcceptsAnUncompressedBitmap) {
   HandBitmap h;
   h.block = {7, 0, 0, 0};
-  EXPECT_TRUE(CheckBitmapFormat(Write("a.bmp", h.Bytes())));
+  EXPECT_TRUE(Check(Write("a.bmp", h.Bytes())));
   EXPECT_TRUE(ui.messages.empty());
   EXPECT_FALSE(ModVT::OpenFailed);
   EXPECT_EQ(ModVT::BmpInfoHeaderSize, 40.0f);
@@ -180,7 +189,7 @@ TEST_F(BitmapInput, FormatCheckShowsEveryFailingTestInOrder) {
   std::string text = "This is a plain text file and not an image of the sky at all.\n";
   std::string p = Work("notes.bmp");
   WriteBytes(p, std::vector<uint8_t>(text.begin(), text.end()));
-  EXPECT_FALSE(CheckBitmapFormat(p));
+  EXPECT_FALSE(Check(p));
   ASSERT_EQ(watch.seen.size(), 3u);
   EXPECT_EQ(watch.seen[0].caption, kTypeError);
   EXPECT_EQ(watch.seen[0].text, "The file selected is not a proper Windows image bitmap.");
@@ -233,7 +242,16 @@ TEST_F(BitmapInput, FormatCheckTable) {
     ui.Clear();
     ModVT::OpenFailed = false;
     ModVT::CurrentFileTitle = "x.bmp";
-    EXPECT_FALSE(CheckBitmapFormat(Write("case.bmp", c.bytes))) << c.what;
+    // The refusals come back as values, in order; none is shown by the check.
+    const std::vector<Failure> refused = CheckBitmapFormat(Write("case.bmp", c.bytes));
+    EXPECT_TRUE(ui.messages.empty()) << c.what;
+    ASSERT_EQ(refused.size(), c.messages.size()) << c.what;
+    for (size_t i = 0; i < c.messages.size(); ++i) {
+      EXPECT_EQ(refused[i].caption, c.messages[i].first) << c.what;
+      EXPECT_EQ(refused[i].text, c.messages[i].second) << c.what;
+    }
+    // Shown as the window shows them: one OK box each.
+    ShowFailures(refused);
     ASSERT_EQ(ui.messages.size(), c.messages.size()) << c.what;
     for (size_t i = 0; i < c.messages.size(); ++i) {
       EXPECT_EQ(ui.messages[i].caption, c.messages[i].first) << c.what;
@@ -466,8 +484,8 @@ TEST_F(BitmapInput, RefusedBitmapsTable) {
     if (c.truncateTo) bytes.resize(c.truncateTo);
     std::string p = Write("refused.bmp", bytes);
     ModVT::CurrentFileTitle = "refused.bmp";
-    ASSERT_TRUE(CheckBitmapFormat(p)) << c.what;
-    OpenBitmap(p);
+    ASSERT_TRUE(Check(p)) << c.what;
+    OpenShown(p);
     EXPECT_TRUE(ModVT::OpenFailed) << c.what;
     ASSERT_EQ(ui.messages.size(), 1u) << c.what;
     EXPECT_EQ(ui.messages[0].text, c.text) << c.what;
@@ -486,15 +504,15 @@ TEST_F(BitmapInput, ConversionsTakeOnlyTheirOwnBitCounts) {
   HandBitmap colour;
   colour.bits = 24;
   colour.block = {3, 3, 3, 0};
-  ConvertGrayBitmap(Write("c24.bmp", colour.Bytes()));
+  ShowIfFailed(ConvertGrayBitmap(Write("c24.bmp", colour.Bytes())));
   EXPECT_TRUE(ModVT::OpenFailed);
   EXPECT_EQ(ui.LastText(), kUnrecognized);
   ModVT::OpenFailed = false;
-  ConvertColorBitmap(Write("g8.bmp", grey.Bytes()));
+  EXPECT_TRUE(ConvertColorBitmap(Write("g8.bmp", grey.Bytes())).has_value());
   EXPECT_TRUE(ModVT::OpenFailed);
   EXPECT_FALSE(FileExists(SlotFilePath(0)));
   ModVT::OpenFailed = false;
-  ConvertColorBitmap(Write("c24.bmp", colour.Bytes()));
+  EXPECT_FALSE(ConvertColorBitmap(Write("c24.bmp", colour.Bytes())).has_value());
   EXPECT_FALSE(ModVT::OpenFailed);
   EXPECT_EQ(ModVT::PixelBytes, (std::vector<uint8_t>{3, 0, 0, 0}));
 }

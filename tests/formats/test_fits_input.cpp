@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/ModVT.h"
+#include "core/image_files.h"
 #include "core/workfiles.h"
 #include "formats/fits_input.h"
 #include "support/test_support.h"
@@ -108,11 +109,11 @@ class FitsInputTest : public test::ModuleTest {
   // succeeded. True when the image opened.
   bool Open(const std::string& path) {
     M::OpenFailed = false;
-    ReadFitsHeader(path);
+    ShowIfFailed(ReadFitsHeader(path));
     if (!M::FitsHeaderValid) return false;
-    ReadFitsData(path);
+    ShowIfFailed(ReadFitsData(path));
     if (M::OpenFailed) return false;
-    MakeDisplayBitmap();
+    ShowIfFailed(MakeDisplayBitmap());
     return !M::OpenFailed;
   }
 
@@ -269,7 +270,7 @@ TEST_F(FitsInputTest, DataBeginsAtTheBlockAfterTheHeader) {
     EXPECT_EQ(M::ImageData(1, 0), 1234.0f);
     EXPECT_EQ(M::FitsFileSizeText, std::to_string(c.dataPosition - 1 + 2880));
     // ReadFitsData alone leaves the 1-based data position.
-    ReadFitsData(p);
+    ShowIfFailed(ReadFitsData(p));
     EXPECT_EQ(M::PixelDataOffset, c.dataPosition);
   }
 }
@@ -282,12 +283,12 @@ TEST_F(FitsInputTest, EndMustComeWithinTheFirstThousandCards) {
     while (static_cast<int>(cards.size()) < endCard - 1) cards.push_back(Card("HISTORY x"));
     std::string p = Write("e.fits", FitsBytes(cards, {42}));
     M::OpenFailed = false;
-    ReadFitsHeader(p);
+    ShowIfFailed(ReadFitsHeader(p));
     if (endCard == 1000) {
       EXPECT_TRUE(M::FitsHeaderValid);
       EXPECT_EQ(M::FitsCardCount, 1000);
       EXPECT_TRUE(ui.messages.empty());
-      ReadFitsData(p);
+      ShowIfFailed(ReadFitsData(p));
       EXPECT_FALSE(M::OpenFailed);
       EXPECT_EQ(M::ImageData(0, 0), 42.0f);
     } else {
@@ -331,7 +332,7 @@ TEST_F(FitsInputTest, HeaderRefusalsAndTheWarning) {
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
     ui.Clear();
-    ReadFitsHeader(Write("h.fits", c.bytes));
+    ShowIfFailed(ReadFitsHeader(Write("h.fits", c.bytes)));
     EXPECT_EQ(M::FitsHeaderValid, c.valid);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.LastText(), c.text);
@@ -340,7 +341,7 @@ TEST_F(FitsInputTest, HeaderRefusalsAndTheWarning) {
   }
   // "SIMPLEX" begins with SIMPLE and has a T in its first 30 columns.
   ui.Clear();
-  ReadFitsHeader(Write("h.fits", FitsBytes({Kw("SIMPLEX", "T")}, {})));
+  ShowIfFailed(ReadFitsHeader(Write("h.fits", FitsBytes({Kw("SIMPLEX", "T")}, {}))));
   EXPECT_TRUE(M::FitsHeaderValid);
   EXPECT_TRUE(ui.messages.empty());
 }
@@ -358,7 +359,7 @@ TEST_F(FitsInputTest, MissingOrUnreadableFileIsRefusedWithAMessage) {
   for (std::string p : {Work("none.fits"), work.path()}) {
     ui.Clear();
     M::FitsHeaderValid = true;
-    ReadFitsHeader(p);
+    ShowIfFailed(ReadFitsHeader(p));
     EXPECT_FALSE(M::FitsHeaderValid);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.LastText(), "The file could not be opened or read. Display cancelled.");
@@ -366,12 +367,12 @@ TEST_F(FitsInputTest, MissingOrUnreadableFileIsRefusedWithAMessage) {
   }
   // The header read but the file gone before the data.
   std::string p = Write("g.fits", FitsBytes(Basic(8, 1, 1), {9}));
-  ReadFitsHeader(p);
+  ShowIfFailed(ReadFitsHeader(p));
   ASSERT_TRUE(M::FitsHeaderValid);
   DeleteFile(p);
   ui.Clear();
   M::OpenFailed = false;
-  ReadFitsData(p);
+  ShowIfFailed(ReadFitsData(p));
   EXPECT_TRUE(M::OpenFailed);
   EXPECT_EQ(ui.LastCaption(), "FILE OPEN ERROR");
 }
@@ -455,8 +456,8 @@ TEST_F(FitsInputTest, RawBytesReadAsTheStandardHasThem) {
     cards.push_back(Kw("BZERO", c.bzero));
     std::string p = Write("r.fits", FitsBytes(cards, c.bytes));
     M::OpenFailed = false;
-    ReadFitsHeader(p);
-    ReadFitsData(p);
+    ShowIfFailed(ReadFitsHeader(p));
+    ShowIfFailed(ReadFitsData(p));
     ASSERT_FALSE(M::OpenFailed) << ui.LastText();
     EXPECT_EQ(M::ImageData(0, 0), c.value);
     EXPECT_EQ(M::PixelType, c.bitpix / 8);
@@ -520,9 +521,16 @@ TEST_F(FitsInputTest, DataRefusalsShowTheirMessageAndChangeNothingElse) {
        "This image has fewer than 2 axes and cannot be displayed.", "AXES LIMIT"},
       {"no NAXIS2", without(b16, 4), d16, "The header has no NAXIS2 card (image height). Display cancelled.",
        "FILE OPEN ERROR"},
-      // Without NAXIS the NAXIS1 card counts as NAXIS and the width is not found.
-      {"no NAXIS", without(b16, 2), d16, "The header has no NAXIS1 card (image width). Display cancelled.",
+      // Without NAXIS the NAXIS1 card is the one the NAXIS search finds; the
+      // refusal names the card that is missing, not NAXIS1, which is there.
+      {"no NAXIS", without(b16, 2), d16, "The header has no NAXIS card (number of axes). Display cancelled.",
        "FILE OPEN ERROR"},
+      {"no NAXIS1", without(b16, 3), d16, "The header has no NAXIS1 card (image width). Display cancelled.",
+       "FILE OPEN ERROR"},
+      {"NAXISX instead of NAXIS", withCard(b16, 2, Kw("NAXISX", "2")), d16,
+       "The header has no NAXIS card (number of axes). Display cancelled.", "FILE OPEN ERROR"},
+      {"BZEROX not a number", withCard(b16, 5, Kw("BZEROX", "'x'")), d16,
+       "The value of the keyword BZEROX in the header is not a number. Display cancelled.", "FILE OPEN ERROR"},
       // The chain moves on: NAXIS2 before NAXIS1 is not found after it.
       {"NAXIS2 before NAXIS1", {b16[0], b16[1], b16[2], b16[4], b16[3]}, d16,
        "The header has no NAXIS2 card (image height). Display cancelled.", "FILE OPEN ERROR"},
@@ -558,13 +566,13 @@ TEST_F(FitsInputTest, DataRefusalsShowTheirMessageAndChangeNothingElse) {
     recorder.Clear();
     recorder.atMessage.clear();
     std::string p = Write("x.fits", FitsBytes(c.cards, c.data, false));
-    ReadFitsHeader(p);
+    ShowIfFailed(ReadFitsHeader(p));
     ASSERT_TRUE(M::FitsHeaderValid);
     M::ImageData.Resize(1, 1);
     M::ImageData(0, 0) = 77.0f;
     M::OpenFailed = false;
     platform::SetPointer(Pointer::Hourglass);
-    ReadFitsData(p);
+    ShowIfFailed(ReadFitsData(p));
     EXPECT_TRUE(M::OpenFailed);
     if (c.text.empty()) {
       EXPECT_TRUE(recorder.messages.empty());
@@ -587,15 +595,15 @@ TEST_F(FitsInputTest, DataRefusalsShowTheirMessageAndChangeNothingElse) {
   // A size that is refused is not taken as the image's size.
   M::ImageWidth = 5;
   std::string bad = Write("w.fits", FitsBytes(named("width 32768").cards, d16));
-  ReadFitsHeader(bad);
-  ReadFitsData(bad);
+  ShowIfFailed(ReadFitsHeader(bad));
+  ShowIfFailed(ReadFitsData(bad));
   EXPECT_EQ(M::ImageWidth, 5);
   EXPECT_EQ(M::ImageHeight, 2);
 
   // The third-axis refusal leaves this file's width and height.
   std::string p = Write("x.fits", FitsBytes(named("NAXIS3 3").cards, d16));
-  ReadFitsHeader(p);
-  ReadFitsData(p);
+  ShowIfFailed(ReadFitsHeader(p));
+  ShowIfFailed(ReadFitsData(p));
   EXPECT_EQ(M::ImageWidth, 3);
   EXPECT_EQ(M::ImageHeight, 2);
 }
@@ -671,7 +679,7 @@ TEST_F(FitsInputTest, MappingOfRandomDataMatchesThePlainRule) {
     M::PixelType = static_cast<Integer>(type);
     M::OpenImageCount = 4;
     M::DataMin = M::DataMax = M::DisplayScale = 123.0f;
-    MakeDisplayBitmap();
+    ShowIfFailed(MakeDisplayBitmap());
     ASSERT_FALSE(M::OpenFailed);
     float mn = 3.4028E+38f, mx = -3.4028E+38f;
     for (float v : M::ImageData.values) {
@@ -781,12 +789,15 @@ TEST_F(FitsInputTest, TemplateMissingOrDamagedFailsTheOpen) {
   test::TempDir app;
   M::AppPath = app.path();
   EXPECT_FALSE(Open(p));
-  EXPECT_EQ(ui.LastText(), "The bitmap template \"gr_8.bm_\" was not found beside the program. Display cancelled.");
+  // One wording for a missing and a damaged template, the bitmap reader's.
+  const std::string templateText =
+      "The bitmap template \"gr_8.bm_\" beside the program is missing or damaged. Display cancelled.";
+  EXPECT_EQ(ui.LastText(), templateText);
   EXPECT_EQ(ui.LastCaption(), "FILE OPEN ERROR");
   test::WriteBytes(app.File("gr_8.bm_"), {'B', 'M', 0, 0});
   ui.Clear();
   EXPECT_FALSE(Open(p));
-  EXPECT_EQ(ui.LastText(), "The bitmap template \"gr_8.bm_\" beside the program is damaged. Display cancelled.");
+  EXPECT_EQ(ui.LastText(), templateText);
   // An unwritable working folder.
   M::AppPath = test::DataDir();
   M::WorkPath = Work("no-such-folder");

@@ -19,8 +19,10 @@
 #include <random>
 
 #include "core/ModVT.h"
+#include "core/image_files.h"
 #include "core/slots.h"
 #include "core/workfiles.h"
+#include "core/fits_save.h"
 #include "formats/fits_output.h"
 #include "formats/working_bitmap.h"
 #include "support/test_support.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/ModVT.h"
+#include "core/image_files.h"
 #include "core/workfiles.h"
 #include "formats/working_bitmap.h"
 #include "support/test_support.h"

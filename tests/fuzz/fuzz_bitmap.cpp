@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/ModVT.h"
+#include "core/image_files.h"
 #include "core/workfiles.h"
 #include "formats/bitmap_input.h"
 #include "formats/working_bitmap.h"
@@ -21,8 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DeleteFile(slotFile);
 
   ModVT::CurrentFileTitle = "input.bmp";
-  if (CheckBitmapFormat(path)) {
-    OpenBitmap(path);
+  if (CheckBitmapFormat(path).empty()) {
+    const std::optional<Failure> refused = OpenBitmap(path);
+    VT_FUZZ_CHECK(refused.has_value() == ModVT::OpenFailed);
+    VT_FUZZ_CHECK(!refused || !refused->text.empty());
     if (ModVT::OpenFailed) {
       VT_FUZZ_CHECK(!FileExists(slotFile));
       VT_FUZZ_CHECK(ModVT::CurrentFileTitle.empty());

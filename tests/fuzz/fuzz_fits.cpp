@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/ModVT.h"
+#include "core/image_files.h"
 #include "core/workfiles.h"
 #include "formats/fits_input.h"
 
@@ -75,10 +76,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!vt::WriteWholeFile(g_input, data, size)) std::abort();
   M::OpenImageCount = 0;
   M::OpenFailed = false;
-  vt::ReadFitsHeader(g_input);
+  // The readers as the Open command runs them; every refusal comes back as a
+  // value and agrees with the flag the open road tests.
+  const std::optional<vt::Failure> header = vt::ReadFitsHeader(g_input);
+  if (!M::FitsHeaderValid && !header) std::abort();
   if (M::FitsHeaderValid) {
-    vt::ReadFitsData(g_input);
-    if (!M::OpenFailed) vt::MakeDisplayBitmap();
+    const std::optional<vt::Failure> data = vt::ReadFitsData(g_input);
+    if (data.has_value() != M::OpenFailed) std::abort();
+    if (!M::OpenFailed) {
+      const std::optional<vt::Failure> shown = vt::MakeDisplayBitmap();
+      if (shown.has_value() != M::OpenFailed) std::abort();
+    }
   }
   // Keep the memory of one input from adding up across inputs.
   M::ImageData.Clear();

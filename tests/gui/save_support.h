@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/ModVT.h"
+#include "core/image_files.h"
 #include "core/slots.h"
 #include "core/workfiles.h"
 #include "formats/fits_input.h"
@@ -112,9 +113,9 @@ class FitsExpectations {
 // Our own reader must read the file back with the expected values.
 inline void ExpectOwnReaderReads(const std::string& path, int bitpix, const IntImage& expect) {
   ModVT::OpenFailed = false;
-  ReadFitsHeader(path);
+  ShowIfFailed(ReadFitsHeader(path));
   ASSERT_TRUE(ModVT::FitsHeaderValid) << path;
-  ReadFitsData(path);
+  ShowIfFailed(ReadFitsData(path));
   ASSERT_FALSE(ModVT::OpenFailed) << path;
   EXPECT_EQ(ModVT::PixelType, bitpix / 8);
   ASSERT_EQ(ModVT::ImageData.width, expect.w);
@@ -187,7 +188,7 @@ inline void PutFitsSlot(int n, const SingleArray2D& data, Integer type, const st
   M::ImageHeight = static_cast<Single>(data.height);
   M::OpenImageCount = static_cast<Integer>(n);
   M::OpenFailed = false;
-  MakeDisplayBitmap();
+  ShowIfFailed(MakeDisplayBitmap());
   ASSERT_FALSE(M::OpenFailed);
   M::FitsHeaderCards = {"SIMPLE  =                    T", "END"};
   M::FitsFileSizeText = "5760";

@@ -220,8 +220,9 @@ TEST_F(ExamineClose, CommitMarksTheNameOnceAndOnlyWhenThereIsSomethingToCommit) 
     int typeAfter;
   } cases[] = {
       {"first.bmp", true, 1, true, false, "~first.bmp", true, 1},
-      // A name marked before keeps its type under an effect commit.
-      {"~first.bmp", true, 1, true, false, "~first.bmp", true, 2},
+      // A name marked before keeps its one mark, and the slot becomes 8-bit
+      // under every commit: its full-depth data no longer shows the image.
+      {"~first.bmp", true, 1, true, false, "~first.bmp", true, 1},
       // The magnification commit always makes the slot an 8-bit image.
       {"first.bmp", false, 3, false, true, "~first.bmp", true, 1},
       {"~first.bmp", false, 3, false, true, "~first.bmp", true, 1},

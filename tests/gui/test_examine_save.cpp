@@ -17,6 +17,7 @@
 #include <filesystem>
 
 #include "dialogs/frmFITS.h"
+#include "core/fits_save.h"
 #include "formats/fits_output.h"
 #include "gui/gui_support.h"
 #include "gui/save_support.h"

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "core/ModVT.h"
+#include "core/image_files.h"
 #include "core/workfiles.h"
+#include "core/effect_state.h"
 #include "formats/effect_files.h"
 #include "formats/working_bitmap.h"
 #include "processor/ops/geometry.h"
@@ -128,7 +130,7 @@ TEST_F(EffectFiles, PseudoColourTakesTheSchemesTemplateAndPatchesOnlyTheSizes) {
     SCOPED_TRACE(c.scheme);
     EXPECT_STREQ(PseudoColorTemplateName(c.scheme), names[c.used]);
     const std::string file = Work("pc" + std::to_string(c.scheme + 10) + ".bmp");
-    ASSERT_TRUE(WritePseudoColorFile(file, b, c.scheme));
+    ASSERT_TRUE(WritePseudoColorFile(file, ModVT::AppPath, b, c.scheme));
     std::vector<uint8_t> f = ReadBytes(file);
     ASSERT_EQ(f.size(), 1078u + 24u);
     EXPECT_EQ(Le32(f, 2), 1102u);
@@ -150,19 +152,19 @@ TEST_F(EffectFiles, PseudoColourFileAgreesWithItsHeader) {
   // completed with zeros. The generated palette templates open as well.
   PixelBlock longer = Numbered(3, 2, 0);
   longer.bytes.insert(longer.bytes.end(), {1, 2, 3});
-  ASSERT_TRUE(WritePseudoColorFile(Work("long.bmp"), longer, 1));
+  ASSERT_TRUE(WritePseudoColorFile(Work("long.bmp"), ModVT::AppPath, longer, 1));
   std::vector<uint8_t> f = ReadBytes(Work("long.bmp"));
   ASSERT_EQ(f.size(), 1078u + 8u);
   EXPECT_EQ(Le32(f, 2), f.size());
   PixelBlock shortBlock = Numbered(3, 2, 0);
   shortBlock.bytes.resize(5);
-  ASSERT_TRUE(WritePseudoColorFile(Work("short.bmp"), shortBlock, 2));
+  ASSERT_TRUE(WritePseudoColorFile(Work("short.bmp"), ModVT::AppPath, shortBlock, 2));
   f = ReadBytes(Work("short.bmp"));
   ASSERT_EQ(f.size(), 1078u + 8u);
   EXPECT_EQ(std::vector<uint8_t>(f.begin() + 1078, f.end()), (std::vector<uint8_t>{10, 11, 12, 0, 13, 0, 0, 0}));
   for (int s = 0; s < 3; ++s) {
     const std::string file = Work("scheme" + std::to_string(s) + ".bmp");
-    ASSERT_TRUE(WritePseudoColorFile(file, longer, s));
+    ASSERT_TRUE(WritePseudoColorFile(file, ModVT::AppPath, longer, s));
     std::vector<uint8_t> t = ReadBytes(DataFilePath(PseudoColorTemplateName(s)));
     f = ReadBytes(file);
     ASSERT_GE(t.size(), 1078u);
@@ -176,11 +178,11 @@ TEST_F(EffectFiles, MissingTemplateWritesNothing) {
   vt::test::TempDir empty;
   ModVT::AppPath = empty.path();
   TemplateStatus status = TemplateStatus::Ok;
-  EXPECT_FALSE(WritePseudoColorFile(Work("dummy.bmp"), Numbered(2, 2), 0, &status));
+  EXPECT_FALSE(WritePseudoColorFile(Work("dummy.bmp"), ModVT::AppPath, Numbered(2, 2), 0, &status));
   EXPECT_EQ(status, TemplateStatus::Missing);
   EXPECT_FALSE(FileExists(Work("dummy.bmp")));
   WriteBytes(Work("expand.bmp"), {1, 2, 3});
-  EXPECT_FALSE(WriteNewWorkingBitmap(Work("expand.bmp"), Numbered(2, 2), &status));
+  EXPECT_FALSE(WriteNewWorkingBitmap(Work("expand.bmp"), ModVT::AppPath, Numbered(2, 2), &status));
   EXPECT_EQ(status, TemplateStatus::Missing);
   EXPECT_FALSE(FileExists(Work("expand.bmp"))) << "no stale enlargement stays behind";
 }
@@ -188,7 +190,7 @@ TEST_F(EffectFiles, MissingTemplateWritesNothing) {
 TEST_F(EffectFiles, QuarterTurnedFileIsANewWorkingBitmap) {
   PixelBlock slot = Numbered(5, 3, /*pad*/ 0);
   PixelBlock turned = Rotate90(slot);
-  ASSERT_TRUE(WriteNewWorkingBitmap(Work("dummy.bmp"), turned));
+  ASSERT_TRUE(WriteNewWorkingBitmap(Work("dummy.bmp"), ModVT::AppPath, turned));
   std::vector<uint8_t> f = ReadBytes(Work("dummy.bmp"));
   ASSERT_EQ(f.size(), 1098u);
   EXPECT_EQ(Le32(f, 2), 1098u);
@@ -228,7 +230,7 @@ TEST_F(EffectFiles, EnlargementOpensInBothReaders) {
 TEST_F(EffectFiles, EffectPixelsGoOverTheCopiedSlotFile) {
   PixelBlock slot = Numbered(5, 3, 0, 40);
   const std::string slotFile = SlotFilePath(0);
-  ASSERT_TRUE(WriteNewWorkingBitmap(slotFile, slot));
+  ASSERT_TRUE(WriteNewWorkingBitmap(slotFile, ModVT::AppPath, slot));
   const std::string dummy = WorkFilePath("dummy.bmp");
   ASSERT_TRUE(CopyFile(slotFile, dummy));
   PixelBlock neg = Negative(slot);

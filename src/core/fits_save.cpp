@@ -1,0 +1,118 @@
+#include "core/fits_save.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "core/ModVT.h"
+#include "core/workfiles.h"
+#include "formats/working_bitmap.h"
+#include "pixels/range_scan.h"
+
+namespace vt {
+
+bool BuildFitsHeader() {
+  const int64_t w = WholeSide(ModVT::ImageWidth), h = WholeSide(ModVT::ImageHeight);
+  if (ModVT::PixelType == 1) {
+    MakeFitsData8(ModVT::PixelBytes.data(), ModVT::PixelBytes.size(), w, h, ModVT::RowStride,
+                  ModVT::FitsDataBuffer);
+    ModVT::FitsFileSizeText =
+        DecimalText(static_cast<long long>(ModVT::FitsDataBuffer.size()) + kFitsBlockLength);
+  }
+  std::string_view slotName;
+  if (ModVT::CurrentSlot >= 0 && ModVT::CurrentSlot < kSlotCount) slotName = ModVT::SlotNames[ModVT::CurrentSlot];
+  bool ok = false;
+  ModVT::FitsHeaderCards = MakeFitsHeaderCards(ModVT::PixelType, w, h, ModVT::OriginalFilesText, slotName,
+                                               ModVT::FitsComment, &ok);
+  return ok;
+}
+
+void Normalize16() {
+  const int slot = ModVT::CurrentSlot;
+  if (slot < 0 || slot >= kSlotCount) {
+    // No slot to load: nothing to write.
+    ModVT::ImageData.Clear();
+    ModVT::PixelType = 0;
+    ModVT::DataMin = kScanStartMin;
+    ModVT::DataMax = kScanStartMax;
+    return;
+  }
+  // Load the slot's data and rescale it in one pass over the copy, the same
+  // values as loading the copy first and rescaling it in place.
+  const SingleArray2D& src = ModVT::SlotData[slot];
+  Single mn, mx;
+  ScanRange(src.values.data(), src.values.size(), mn, mx);
+  ModVT::PixelType = ModVT::SlotPixelType[slot];
+  SingleArray2D& out = ModVT::ImageData;
+  out.width = src.width;
+  out.height = src.height;
+  out.values.resize(src.values.size());
+  NormalizeSixteenBit(ModVT::PixelType, src.values.data(), out.values.data(), src.values.size(), mn, mx);
+  ModVT::DataMin = mn;
+  ModVT::DataMax = mx;
+}
+
+void Normalize16Slot(Integer slot) {
+  SingleArray2D& data = ModVT::ImageData;
+  Single mn, mx;
+  ScanRange(data.values.data(), data.values.size(), mn, mx);
+  const Integer type = (slot >= 0 && slot < kSlotCount) ? ModVT::SlotPixelType[slot] : Integer{0};
+  NormalizeSixteenBit(type, data.values.data(), data.values.data(), data.values.size(), mn, mx);
+  ModVT::DataMin = mn;
+  ModVT::DataMax = mx;
+}
+
+void SizeSixteenBitBuffer() {
+  const SingleArray2D& data = ModVT::ImageData;
+  const int64_t n = SixteenBitBlockLength(std::max<Long>(data.width, 0), std::max<Long>(data.height, 0));
+  ModVT::FitsDataBuffer.resize(static_cast<size_t>(n));
+  ZeroBytes(ModVT::FitsDataBuffer.data(), ModVT::FitsDataBuffer.size());
+  ModVT::FitsFileSizeText = DecimalText(n + kFitsBlockLength);
+}
+
+void PackSixteenBit() {
+  const SingleArray2D& data = ModVT::ImageData;
+  std::vector<uint8_t>& buffer = ModVT::FitsDataBuffer;
+  const int64_t w = std::max<Long>(data.width, 0), h = std::max<Long>(data.height, 0);
+  const size_t count = std::min(data.values.size(), static_cast<size_t>(w * h));
+  const int64_t n = SixteenBitBlockLength(w, h);
+  if (static_cast<int64_t>(buffer.size()) != n) {
+    SizeSixteenBitBuffer();
+  } else {
+    // The unused end stays zero even when an earlier pack filled more.
+    std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(2 * count), buffer.end(), 0);
+  }
+  PackSixteenBitValues(data.values.data(), count, buffer.data());
+}
+
+void RunSixteenBitSave(const std::function<void()>& operation) {
+  Normalize16();
+  SizeSixteenBitBuffer();
+  if (operation) operation();
+  PackSixteenBit();
+}
+
+bool RefreshDisplayBitmap() {
+  const int slot = ModVT::CurrentSlot;
+  if (slot < 0 || slot >= kSlotCount) return false;
+  const int64_t w = WholeSide(ModVT::ImageWidth), h = WholeSide(ModVT::ImageHeight);
+  const SingleArray2D& data = ModVT::ImageData;
+  if (w != data.width || h != data.height) return false;
+  // Without the memory for the new block the old picture simply stays.
+  std::optional<SixteenBitPicture> pic = MapSixteenBitPicture(data);
+  if (!pic) return false;
+  if (!RewriteWorkingPixels(SlotFilePath(slot), DataFilePath(kGreyTemplateName), *pic)) return false;
+  ModVT::PixelBytes = std::move(pic->block);
+  ModVT::RowStride = static_cast<Long>(pic->stride);
+  ModVT::DataMin = pic->min;
+  ModVT::DataMax = pic->max;
+  ModVT::DisplayScale = pic->scale;
+  ModVT::LumHistogram = pic->counts;
+  ModVT::LogHistogram = {};
+  return true;
+}
+
+std::string WriteFitsFileData(const std::string& path) {
+  return WriteFitsFileData(path, ModVT::FitsHeaderCards, ModVT::FitsDataBuffer);
+}
+
+}  // namespace vt

@@ -1,0 +1,191 @@
+#include "formats/file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace vt {
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  if (folder.back() == '/') return folder + name;
+  return folder + "/" + name;
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool DeleteFile(const std::string& path) {
+  if (::unlink(path.c_str()) == 0) return true;
+  return errno == ENOENT;
+}
+
+bool ReplaceFile(const std::string& source, const std::string& target) {
+  if (!FileExists(source)) return false;
+  return ::rename(source.c_str(), target.c_str()) == 0;
+}
+
+bool CopyFile(const std::string& source, const std::string& target) {
+  std::vector<uint8_t> data;
+  if (!ReadWholeFile(source, data)) return false;
+  return WriteWholeFile(target, data.data(), data.size());
+}
+
+int64_t FileLength(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return static_cast<int64_t>(st.st_size);
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, int64_t maxBytes) {
+  int64_t len = FileLength(path);
+  if (len < 0) return false;
+  if (len > maxBytes) len = maxBytes;
+  out.resize(static_cast<size_t>(len));
+  int64_t got = ReadAt(path, 0, out.data(), len);
+  if (got < 0) return false;
+  out.resize(static_cast<size_t>(got));
+  return true;
+}
+
+int64_t ReadAt(const std::string& path, int64_t offset, uint8_t* dst, int64_t count) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  int64_t done = 0;
+  while (done < count) {
+    ssize_t r = ::pread(fd, dst + done, static_cast<size_t>(count - done), offset + done);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      return done > 0 ? done : -1;
+    }
+    if (r == 0) break;
+    done += r;
+  }
+  ::close(fd);
+  return done;
+}
+
+bool WriteWholeFile(const std::string& path, const uint8_t* data, size_t size) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  size_t done = 0;
+  while (done < size) {
+    ssize_t w = ::write(fd, data + done, size - done);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      return false;
+    }
+    done += static_cast<size_t>(w);
+  }
+  return ::close(fd) == 0;
+}
+
+std::string FolderOf(const std::string& path) {
+  auto p = path.find_last_of('/');
+  if (p == std::string::npos) return {};
+  if (p == 0) return "/";
+  return path.substr(0, p);
+}
+
+std::string TitleOf(const std::string& path) {
+  auto p = path.find_last_of('/');
+  return p == std::string::npos ? path : path.substr(p + 1);
+}
+
+namespace {
+
+std::string ErrorText(const std::string& path, int err) {
+  return "Could not write \"" + path + "\": " + std::strerror(err) +
+         ". The file on disk was left as it was.";
+}
+
+bool WriteAll(int fd, const uint8_t* p, size_t n, int& err) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, p, std::min<size_t>(n, size_t{1} << 30));
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      err = errno;
+      return false;
+    }
+    if (w == 0) {
+      err = EIO;
+      return false;
+    }
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
+std::atomic<unsigned> g_tempCounter{0};
+
+}  // namespace
+
+std::string WriteFileReplacing(const std::string& path, const std::vector<ByteSpan>& parts) {
+  if (path.empty()) return "Could not write the file: no file name was given.";
+
+  // Write where an ordinary overwrite would: through a symbolic link to the
+  // file it names.
+  std::string target = path;
+  struct stat st {};
+  bool exists = false;
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+      target = real;
+      std::free(real);
+    }
+  }
+  if (::stat(target.c_str(), &st) == 0) {
+    exists = true;
+    if (S_ISDIR(st.st_mode)) return ErrorText(path, EISDIR);
+    if (::access(target.c_str(), W_OK) != 0) return ErrorText(path, errno);
+  }
+
+  // A new file beside the target, renamed onto it when complete.
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = JoinPath(FolderOf(target), ".~vt" + std::to_string(::getpid()) + "-" +
+                                          std::to_string(g_tempCounter++) + ".tmp");
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) return ErrorText(path, errno);
+
+  int err = 0;
+  bool good = true;
+  for (const ByteSpan& part : parts) {
+    if (!good) break;
+    good = WriteAll(fd, part.data, part.size, err);
+  }
+  if (good && exists && ::fchmod(fd, st.st_mode & 07777) != 0) {
+    good = false;
+    err = errno;
+  }
+  if (::close(fd) != 0 && good) {
+    good = false;
+    err = errno;
+  }
+  if (good && ::rename(temp.c_str(), target.c_str()) != 0) {
+    good = false;
+    err = errno;
+  }
+  if (!good) {
+    ::unlink(temp.c_str());
+    return ErrorText(path, err);
+  }
+  return {};
+}
+
+}  // namespace vt

@@ -1,0 +1,49 @@
+// Plain file helpers: existence, length, reads at explicit offsets, whole
+// writes, atomic replaces and path pieces. None of them throws, none knows
+// the program's folders.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vt {
+
+bool FileExists(const std::string& path);
+// Deletes a file; a missing file is no error. Returns true when the file is gone.
+bool DeleteFile(const std::string& path);
+// Replaces target by source in one atomic rename, only when source exists.
+// A failed replace leaves the target as it was. Returns true on success.
+bool ReplaceFile(const std::string& source, const std::string& target);
+// Copies source over target (overwriting). Returns true on success.
+bool CopyFile(const std::string& source, const std::string& target);
+// Length of a file in bytes, -1 when it cannot be read.
+int64_t FileLength(const std::string& path);
+// Reads a whole file (at most maxBytes). Returns false when it cannot be read.
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out,
+                   int64_t maxBytes = INT64_MAX);
+// Reads count bytes at a 0-based offset; fewer when the file is shorter.
+// Returns the number of bytes read, -1 when the file cannot be opened.
+int64_t ReadAt(const std::string& path, int64_t offset, uint8_t* dst, int64_t count);
+// Writes a whole file, replacing it; checked. Returns false on any failure.
+bool WriteWholeFile(const std::string& path, const uint8_t* data, size_t size);
+
+// A piece of a file being written.
+struct ByteSpan {
+  const uint8_t* data;
+  size_t size;
+};
+
+// Writes a file from its parts, in order, and nothing else. The file is
+// written beside the target under a temporary name and renamed onto it, so
+// an existing file is replaced whole (a longer one leaves no tail), and on
+// any failure it is left as it was. A symbolic link is written through.
+// Returns "" on success, else a message naming the file and the reason.
+std::string WriteFileReplacing(const std::string& path, const std::vector<ByteSpan>& parts);
+
+// The folder part and the title (name without folder) of a path.
+std::string FolderOf(const std::string& path);
+std::string TitleOf(const std::string& path);
+std::string JoinPath(const std::string& folder, const std::string& name);
+
+}  // namespace vt
