@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "core/ModVT.h"
+#include "core/fits_save.h"
 #include "core/histogram.h"
 #include "enhance/ops/level_map.h"
 #include "enhance/ops/mask.h"
