@@ -182,4 +182,8 @@ void BM_CopyNewData_3160(benchmark::State& state) {
 }
 BENCHMARK(BM_CopyNewData_3160)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// And a copy of its result into a buffer that exists already (memory speed).
+void BM_Magnify16Memcpy(benchmark::State& s) { MemcpyBaseline(s, size_t{3160} * 3160 * 4); }
+BENCHMARK(BM_Magnify16Memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace

@@ -91,6 +91,14 @@ void RunSixteenBitSave(const std::function<void()>& operation) {
   PackSixteenBit();
 }
 
+bool TryRunSixteenBitSave(const std::function<bool()>& operation) {
+  Normalize16();
+  SizeSixteenBitBuffer();
+  if (operation && !operation()) return false;
+  PackSixteenBit();
+  return true;
+}
+
 bool RefreshDisplayBitmap() {
   const int slot = ModVT::CurrentSlot;
   if (slot < 0 || slot >= kSlotCount) return false;

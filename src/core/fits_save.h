@@ -35,6 +35,10 @@ void PackSixteenBit();
 // The four steps of a 16-bit save: Normalize16, size the block, the window's
 // own operation on ImageData (may be empty), pack.
 void RunSixteenBitSave(const std::function<void()>& operation);
+// The same with an operation that can fail (a filter without memory for its
+// buffers): when it returns false nothing is packed, FitsDataBuffer stays
+// zero and false is returned, so the save writes no file.
+bool TryRunSixteenBitSave(const std::function<bool()>& operation);
 
 // Rebuilds the current slot's 8-bit picture from ImageData after a 16-bit
 // write: PixelBytes, RowStride, DataMin, DataMax, DisplayScale, LumHistogram

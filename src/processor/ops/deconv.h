@@ -131,6 +131,8 @@ class DeconvEngine {
   // x..x+n-1 of row y on a worker thread (every pixel exactly once, the
   // same values as the blur above), and rowDone(y), when given, runs on the
   // calling thread for y = 0..H-1 in order, each once row y is complete.
+  // A source row is never read again once its blurred row has been handed
+  // over, so the sink may write the values back over the data it blurs.
   // The sink must not throw. False (nothing handed over) when the block or
   // the data do not fit their sizes; std::bad_alloc when the work buffers
   // cannot be had.

@@ -133,13 +133,17 @@ struct PassJob {
   std::atomic<Long> colsDone{0};  // column (or update) tasks finished
   Scratch* scratch = nullptr;  // one per thread
 
+  // A worker's share of a stage: tickets until none is left, with the work
+  // space of thread `worker`.
   void Work(int worker);
 
   // Takes and runs one ticket; false when none is left.
   bool HelpOnce(int self);
 
+  // Ticket k of the stage: the row or column task it stands for.
   void RunTicket(Long k, Scratch& s);
 
+  // The row pass of chunk m into h, with the edge values replicated.
   void RowTask(Long m, Scratch& s);
 
   // The update of the pixels [xs, xs + n) of row y from the blurred values
@@ -149,8 +153,13 @@ struct PassJob {
   // The squared residuals of the pixels [xs, xs + n) of row y.
   void SquaresSegment(Long y, Long xs, Long n, Scratch& s);
 
+  // The column pass of chunk c once the row passes of chunks c-1..c+1 are
+  // done, and what the stage does with it: the update at once, the blurred
+  // values kept for a later update, or the blur handed out.
   void ColTask(Long c, Scratch& s);
 
+  // The update of chunk c from the kept blurred values (the weight needed
+  // the whole pass's largest blurred value first).
   void UpdateTask(Long c, Scratch& s);
 };
 

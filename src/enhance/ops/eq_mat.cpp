@@ -1,0 +1,64 @@
+#include <array>
+
+#include "enhance/ops/filter16_common.h"
+#include "enhance/ops/filters16.h"
+
+namespace vt {
+
+namespace {
+
+using namespace filter_detail;
+
+constexpr int kLevels = 32768;
+
+inline int32_t Level(float v) {
+  const float b = std::nearbyint(v);
+  return b > 0.0f ? (b < 32767.0f ? static_cast<int32_t>(b) : 32767) : 0;  // NaN: 0
+}
+
+}  // namespace
+
+FilterResult EqMat(SingleArray2D& data, const FilterCallbacks& cb) {
+  if (!Consistent(data)) return BadData();
+  const Long W = data.width, H = data.height;
+  std::vector<uint64_t> slotCounts;
+  std::vector<Single> lut;
+  try {
+    slotCounts.assign(static_cast<size_t>(SlotCount()) * kLevels, 0);
+    lut.resize(kLevels);
+  } catch (const std::bad_alloc&) {
+    return NoMemory();
+  }
+  // Counting pass: no progress.
+  RunRows(
+      0, H, ChunkRows(static_cast<int64_t>(W) * 4, 256 * 1024),
+      [&](Long y0, Long y1, int slot) {
+        uint64_t* c = slotCounts.data() + static_cast<size_t>(slot) * kLevels;
+        for (Long y = y0; y < y1; ++y) {
+          const Single* row = data.Row(y);
+          for (Long x = 0; x < W; ++x) ++c[Level(row[x])];
+        }
+      },
+      [](Long) { return true; });
+  const Single N = static_cast<Single>(W) * static_cast<Single>(H);
+  Single running = 0;
+  for (int v = 0; v < kLevels; ++v) {
+    uint64_t n = 0;
+    for (int s = 0; s < SlotCount(); ++s) n += slotCounts[static_cast<size_t>(s) * kLevels + static_cast<size_t>(v)];
+    running = running + static_cast<Single>(n);
+    lut[static_cast<size_t>(v)] = 32767.0f * (running / N);
+  }
+  // Mapping pass, with the bar moving once a row.
+  RunRows(
+      0, H, ChunkRows(static_cast<int64_t>(W) * 4, 256 * 1024),
+      [&](Long y0, Long y1, int) {
+        for (Long y = y0; y < y1; ++y) {
+          Single* row = data.Row(y);
+          for (Long x = 0; x < W; ++x) row[x] = lut[static_cast<size_t>(Level(row[x]))];
+        }
+      },
+      RowReporter{cb, 0, H - 1});
+  return Done();
+}
+
+}  // namespace vt

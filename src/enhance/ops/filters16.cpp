@@ -1,0 +1,31 @@
+#include "enhance/ops/filters16.h"
+
+#include "enhance/ops/filter16_common.h"
+
+namespace vt {
+
+FilterResult ReapplyFilter16(SingleArray2D& data, Integer mode, Integer radius, Single dataMax,
+                             const FilterCallbacks& cb, DeconvEngine* engine) {
+  using namespace filter_detail;
+  if (mode < 0 || mode > 6) return Done();
+  if (!Consistent(data)) return BadData();
+  if (mode != 0 && mode != 6 && (radius < 1 || radius > 3)) return BadRadius();
+  if (mode == 0) return EqMat(data, cb);
+  if (mode == 2) return Average16(data, radius, cb, engine);
+  if (mode == 3) return GB16(data, radius, cb, engine);
+  // The neighbourhood forms read the unfiltered values from a copy.
+  SingleArray2D copy;
+  try {
+    copy = data;
+  } catch (const std::bad_alloc&) {
+    return NoMemory();
+  }
+  switch (mode) {
+    case 1: return Median16(copy, radius, data, cb);
+    case 4: return Sharpen16(copy, radius, dataMax, data, cb);
+    case 5: return UnsharpMask16(copy, radius, data, cb, engine);
+    default: return ReduceGrain16(copy, data, cb);
+  }
+}
+
+}  // namespace vt
