@@ -16,8 +16,6 @@ seconds=${FUZZ_SECONDS:-30}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ \
   -DTANDRY_GUI=OFF -DTANDRY_TESTS=OFF -DTANDRY_BENCH=OFF -DTANDRY_FUZZ=ON >/dev/null
-cmake --build "$build"
-
 targets=()
 if [ $# -gt 0 ]; then
   for t in "$@"; do targets+=("fuzz_${t#fuzz_}"); done
@@ -28,6 +26,8 @@ else
   done
 fi
 [ ${#targets[@]} -gt 0 ] || { echo "fuzz: no targets"; exit 0; }
+# Only the fuzz targets and what they link are built.
+cmake --build "$build" --target "${targets[@]}"
 
 export TANDRY_DATA_DIR="$build/bin"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:allocator_may_return_null=0"

@@ -170,16 +170,14 @@ void ClearHistogramArrays() {
 }
 
 Integer UpdateHistogramScale() {
-  using namespace ModVT;
-  LogCounts(LumHistogram, LogHistogram);
-  HistDecades = DecadesOf(LogHistogram);
-  return PixelsPerDecade(HistDecades);
+  LogCounts(ModVT::LumHistogram, ModVT::LogHistogram);
+  ModVT::HistDecades = DecadesOf(ModVT::LogHistogram);
+  return PixelsPerDecade(ModVT::HistDecades);
 }
 
 Integer CountHistogram() {
-  using namespace ModVT;
-  CountGreyLevels(PixelBytes.data(), PixelBytes.size(), static_cast<int64_t>(ImageWidth),
-                  static_cast<int64_t>(ImageHeight), RowStride, LumHistogram);
+  CountGreyLevels(ModVT::PixelBytes.data(), ModVT::PixelBytes.size(), static_cast<int64_t>(ModVT::ImageWidth),
+                  static_cast<int64_t>(ModVT::ImageHeight), ModVT::RowStride, ModVT::LumHistogram);
   return UpdateHistogramScale();
 }
 

@@ -158,7 +158,9 @@ void FindDisplayRange() {
 std::optional<Failure> MakeDisplayBitmap() {
   DisplayBitmapMade r = MakeDisplayBitmapOf(ModVT::ImageData, ModVT::PixelType, ModVT::ImageWidth,
                                             ModVT::ImageHeight, DataFilePath(kGreyTemplateName),
-                                            SlotFilePath(ModVT::OpenImageCount));
+                                            SlotFilePath(ModVT::OpenImageCount), std::move(ModVT::PixelBytes));
+  // The block's memory is the shared block's, given back whatever happened.
+  ModVT::PixelBytes = std::move(r.pixels);
   if (r.range) {
     ModVT::DataMin = r.range->min;
     ModVT::DataMax = r.range->max;
@@ -166,7 +168,6 @@ std::optional<Failure> MakeDisplayBitmap() {
   }
   if (r.built) {
     ModVT::RowStride = static_cast<Long>(r.stride);
-    ModVT::PixelBytes = std::move(r.pixels);
     ModVT::PixelDataSize = static_cast<int64_t>(ModVT::PixelBytes.size());
   }
   if (r.written) {

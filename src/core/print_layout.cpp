@@ -16,20 +16,19 @@ std::optional<PrintLayout> LayOutPrint(const PrintPage& page, const PrintPicture
       !std::isfinite(pic.scaleLeft) || !std::isfinite(pic.scaleTop))
     return std::nullopt;
 
-  // 1. Page in twips. 2. Picture extent.
   const Single pageWtw = page.widthTwips, pageHtw = page.heightTwips;
   const Single picW = pic.scaleWidth, picH = pic.scaleHeight;
-  // 3. Page in the picture's units.
+  // The page in the picture's units, so the two can be compared.
   const Single pageW = pageWtw / pic.twipsPerUnitX;
   const Single pageH = pageHtw / pic.twipsPerUnitY;
   if (!Positive(pageW) || !Positive(pageH)) return std::nullopt;
-  // 4. Above 1: the picture is relatively wider than the page.
+  // Above 1: the picture is relatively wider than the page.
   const Single r = (picW / picH) / (pageW / pageH);
   if (!std::isfinite(r)) return std::nullopt;
 
   PrintLayout out;
   if (r > 1.0f) {
-    // 5. Reduced to the page width, centred vertically.
+    // Reduced to the page width, centred vertically.
     if (picW > pageW) {
       out.scaled = true;
       out.reduction = picW / pageW;
@@ -38,7 +37,7 @@ std::optional<PrintLayout> LayOutPrint(const PrintPage& page, const PrintPicture
       out.offsetY = std::fabs(pageH - picH / out.reduction) / 2.0f;
     }
   } else {
-    // 6. Equal aspect ratios come here: reduced to the page height, centred
+    // Equal aspect ratios come here: reduced to the page height, centred
     // horizontally.
     if (picH > pageH) {
       out.scaled = true;
@@ -49,7 +48,7 @@ std::optional<PrintLayout> LayOutPrint(const PrintPage& page, const PrintPicture
     }
   }
   if (!out.scaled) {
-    // 7. The page is laid around the picture's centre, so the picture painted
+    // The page is laid around the picture's centre, so the picture painted
     // at (0, 0) at its own size comes out centred at its screen size.
     const Single cx = pic.scaleLeft + picW / 2.0f;
     const Single cy = pic.scaleTop + picH / 2.0f;

@@ -48,6 +48,42 @@ std::string DefaultBase() {
   return JoinPath(JoinPath(h, ".local/share"), "Tandry_2");
 }
 
+// The lock of a folder a running copy holds, taken without waiting; -1 when
+// it is held (or the lock file cannot be opened). Never creates the file.
+int TryLockExisting(const std::string& folder) {
+  std::string lock = JoinPath(folder, ".lock");
+  int fd = ::open(lock.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return -1;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Deletes every private working folder under parent whose name begins with
+// prefix and whose lock nobody holds: what a copy that crashed (or was
+// killed) left. A folder a running copy holds is never touched, nor one
+// without a lock file (a copy between making its folder and locking it).
+void DeleteAbandonedFolders(const std::string& parent, const std::string& prefix) {
+  std::error_code ec;
+  fs::directory_iterator it(parent, ec);
+  if (ec) return;
+  for (const fs::directory_entry& e : it) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind(prefix, 0) != 0 || name.size() <= prefix.size()) continue;
+    std::error_code ec2;
+    if (!e.is_directory(ec2) || e.is_symlink(ec2)) continue;
+    const std::string folder = e.path().string();
+    if (folder == ModVT::WorkPath) continue;
+    int fd = TryLockExisting(folder);
+    if (fd < 0) continue;
+    // Held while deleting, so a copy that looks at the same time sees it taken.
+    fs::remove_all(folder, ec2);
+    ::close(fd);
+  }
+}
+
 int LockFolder(const std::string& folder) {
   std::string lock = JoinPath(folder, ".lock");
   int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -67,6 +103,10 @@ bool AcquireWorkFolder(const std::string& baseIn) {
   fs::create_directories(base, ec);
   std::string shared = JoinPath(base, "work");
   fs::create_directories(shared, ec);
+  // Private folders left by copies that died without their clean-up go
+  // first; running copies hold theirs.
+  DeleteAbandonedFolders(base, "work-");
+  DeleteAbandonedFolders(fs::temp_directory_path(ec).string(), "Tandry_2-work-");
   int fd = LockFolder(shared);
   if (fd >= 0) {
     g_lockFd = fd;

@@ -45,6 +45,9 @@ std::string HistogramFilePath(int which);
 // that is removed again by ReleaseWorkFolder (under the system's temporary
 // folder when base cannot be used). base defaults to
 // $XDG_DATA_HOME/Tandry_2 (or ~/.local/share/Tandry_2).
+// Before that it deletes every private folder (<base>/work-*, and the
+// temporary folder's Tandry_2-work-*) whose lock no running copy holds:
+// what a copy that crashed or was killed left behind.
 // Returns false (and leaves WorkPath empty) when no folder could be made.
 bool AcquireWorkFolder(const std::string& base = {});
 void ReleaseWorkFolder();

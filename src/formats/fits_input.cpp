@@ -580,8 +580,9 @@ DisplayRange FindDisplayRangeOf(const SingleArray2D& data, Integer pixelType) {
 
 DisplayBitmapMade MakeDisplayBitmapOf(const SingleArray2D& data, Integer pixelType, Single width,
                                       Single height, const std::string& templatePath,
-                                      const std::string& target) {
+                                      const std::string& target, std::vector<uint8_t> buffer) {
   DisplayBitmapMade r;
+  r.pixels = std::move(buffer);
   try {
     MakeDisplayBitmapBody(data, pixelType, width, height, templatePath, target, r);
   } catch (const std::bad_alloc&) {

@@ -64,7 +64,9 @@ DisplayRange FindDisplayRangeOf(const SingleArray2D& data, Integer pixelType);
 // The grey working block of the data (rows bottom row first, RowStrideOf(width)
 // apart) and its working bitmap, written to target from the grey template.
 // range is set for the types that are stretched (2, 4, -4); pixels and
-// stride once the block was built; written once the file holds it.
+// stride once the block was built (in the buffer passed in, whose memory it
+// reuses; the buffer comes back untouched when the block was not built);
+// written once the file holds it.
 struct DisplayBitmapMade {
   std::optional<DisplayRange> range;
   bool built = false;
@@ -75,7 +77,7 @@ struct DisplayBitmapMade {
 };
 DisplayBitmapMade MakeDisplayBitmapOf(const SingleArray2D& data, Integer pixelType, Single width,
                                       Single height, const std::string& templatePath,
-                                      const std::string& target);
+                                      const std::string& target, std::vector<uint8_t> buffer = {});
 
 // --- bit texts -------------------------------------------------------------
 

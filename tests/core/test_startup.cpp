@@ -1,6 +1,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -131,6 +133,100 @@ TEST(WorkFolder, SecondCopyWorksInAPrivateFolder) {
   // Released: the shared folder is free again.
   ASSERT_TRUE(AcquireWorkFolder(base.path()));
   EXPECT_EQ(ModVT::WorkPath, first);
+  ReleaseWorkFolder();
+  ModVT::WorkPath.clear();
+}
+
+namespace {
+// A second copy of the program in a process of its own: it takes a working
+// folder under base (a private one, since the test holds the shared one),
+// writes a slot bitmap and an enlargement there, reports the folder through
+// a pipe and waits to be killed.
+struct SecondCopy {
+  pid_t pid = -1;
+  std::string folder;
+  SecondCopy() = default;
+  SecondCopy(SecondCopy&& o) noexcept : pid(o.pid), folder(std::move(o.folder)) { o.pid = -1; }
+  SecondCopy& operator=(SecondCopy&&) = delete;
+  // However the test ends, no copy outlives it.
+  ~SecondCopy() {
+    if (pid > 0) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+  }
+};
+SecondCopy StartSecondCopy(const std::string& base) {
+  int fds[2];
+  if (::pipe(fds) != 0) return SecondCopy();
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    std::string path;
+    if (AcquireWorkFolder(base)) {
+      test::WriteBytes(SlotFilePath(0), {1, 2, 3});
+      test::WriteBytes(EnlargementFilePath(), {4});
+      path = ModVT::WorkPath;
+    }
+    path += "\n";
+    if (::write(fds[1], path.data(), path.size()) < 0) ::_exit(2);
+    // Bounded, should the test never come to kill it.
+    for (int i = 0; i < 600; ++i) ::sleep(1);
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  SecondCopy copy;
+  copy.pid = pid;
+  char c;
+  while (pid > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') copy.folder += c;
+  ::close(fds[0]);
+  return copy;
+}
+void Kill(SecondCopy& copy) {
+  if (copy.pid <= 0) return;
+  ::kill(copy.pid, SIGKILL);
+  ::waitpid(copy.pid, nullptr, 0);
+  copy.pid = -1;
+}
+}  // namespace
+
+// A copy killed with SIGKILL leaves its private folder, lock and images
+// behind; the next start deletes it, but never the folder of a copy that
+// still runs.
+TEST(WorkFolder, AKilledCopysPrivateFolderIsDeletedAtTheNextStart) {
+  test::TempDir base;
+  ASSERT_TRUE(AcquireWorkFolder(base.path()));
+  const std::string shared = ModVT::WorkPath;
+  SecondCopy killed = StartSecondCopy(base.path());
+  SecondCopy running = StartSecondCopy(base.path());
+  ASSERT_GT(killed.pid, 0);
+  ASSERT_GT(running.pid, 0);
+  for (const SecondCopy* c : {&killed, &running}) {
+    ASSERT_EQ(c->folder.rfind(base.path() + "/work-", 0), 0u) << c->folder;
+    EXPECT_TRUE(FileExists(c->folder + "/0temp.bmp"));
+    EXPECT_TRUE(FileExists(c->folder + "/expand.bmp"));
+  }
+  EXPECT_NE(killed.folder, running.folder);
+  Kill(killed);
+  // What the kill left is all still there.
+  EXPECT_TRUE(FileExists(killed.folder + "/0temp.bmp"));
+  EXPECT_TRUE(FileExists(killed.folder + "/.lock"));
+  // A folder without a lock file is not a copy's working folder: kept.
+  std::filesystem::create_directory(base.File("work-nolock"));
+
+  ReleaseWorkFolder();
+  ASSERT_TRUE(AcquireWorkFolder(base.path()));
+  EXPECT_EQ(ModVT::WorkPath, shared);
+  EXPECT_FALSE(std::filesystem::exists(killed.folder));
+  EXPECT_TRUE(FileExists(running.folder + "/0temp.bmp")) << "a running copy's folder stays";
+  EXPECT_TRUE(std::filesystem::exists(base.File("work-nolock")));
+  EXPECT_TRUE(std::filesystem::exists(shared));
+
+  // Once that copy is gone too, its folder goes at the next start.
+  Kill(running);
+  ReleaseWorkFolder();
+  ASSERT_TRUE(AcquireWorkFolder(base.path()));
+  EXPECT_FALSE(std::filesystem::exists(running.folder));
   ReleaseWorkFolder();
   ModVT::WorkPath.clear();
 }

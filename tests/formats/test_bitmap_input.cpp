@@ -517,6 +517,39 @@ TEST_F(BitmapInput, ConversionsTakeOnlyTheirOwnBitCounts) {
   EXPECT_EQ(ModVT::PixelBytes, (std::vector<uint8_t>{3, 0, 0, 0}));
 }
 
+// The reader itself knows no shared state and shows nothing.
+TEST_F(BitmapInput, ReaderReturnsValuesAndTouchesNoSharedState) {
+  HandBitmap h;
+  h.width = 2;
+  h.heightRaw = 1;
+  h.bits = 24;
+  h.block = {30, 60, 90, 0, 0, 3, 0, 0};
+  const std::string p = Write("v.bmp", h.Bytes());
+  ModVT::ImageWidth = 55;
+  ModVT::PixelType = 7;
+  BitmapCheck c = CheckBitmapFile(p);
+  EXPECT_TRUE(c.ok());
+  EXPECT_EQ(c.fields.infoSize, 40u);
+  BitmapRead r = ReadBitmapFile(p, vt::test::DataDir() + "/gr_8.bm_", Work("out.bmp"));
+  EXPECT_FALSE(r.failure.has_value());
+  EXPECT_TRUE(r.typed);
+  EXPECT_TRUE(r.written);
+  ASSERT_TRUE(r.pixels.has_value());
+  EXPECT_EQ(*r.pixels, (std::vector<uint8_t>{60, 1, 0, 0}));
+  EXPECT_EQ(r.fields.width, 2u);
+  EXPECT_EQ(ReadBytes(Work("out.bmp")).size(), 1082u);
+  // A refusal names its reason and leaves no file.
+  h.width = 40000;
+  BitmapRead wide = ReadBitmapFile(Write("w.bmp", h.Bytes()), vt::test::DataDir() + "/gr_8.bm_", Work("wide.bmp"));
+  ASSERT_TRUE(wide.failure.has_value());
+  EXPECT_EQ(wide.failure->text, "Image width exceeds bitmap limit.");
+  EXPECT_FALSE(wide.typed);
+  EXPECT_FALSE(FileExists(Work("wide.bmp")));
+  EXPECT_EQ(ModVT::ImageWidth, 55.0f);
+  EXPECT_EQ(ModVT::PixelType, 7);
+  EXPECT_TRUE(ui.messages.empty());
+}
+
 // --- the template ---------------------------------------------------------------
 
 TEST_F(BitmapInput, MissingOrMalformedTemplateRefusesTheOpen) {

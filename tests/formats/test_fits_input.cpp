@@ -784,6 +784,57 @@ TEST_F(FitsInputTest, RangeKeepsTheFirstZeroItMeets) {
   EXPECT_EQ(M::DataMax, -3.4028E+38f);
 }
 
+// The readers themselves know no shared state and show nothing: what they
+// read and why they refused comes back as values, and the shared module is
+// left as it was until the adapters store it.
+TEST_F(FitsInputTest, ReadersReturnValuesAndTouchNoSharedState) {
+  const std::string good = Write("g.fits", FitsBytes(Basic(16, 3, 2), Be16({1, 2, 3, 400, 5, 6})));
+  const std::string axes = Write("a.fits", FitsBytes({Kw("SIMPLE", "T"), Kw("BITPIX", "8"), Kw("NAXIS", "3"),
+                                                      Kw("NAXIS1", "4"), Kw("NAXIS2", "5"), Kw("NAXIS3", "2")},
+                                                     std::vector<uint8_t>(40, 0)));
+  M::PixelType = 9;
+  M::ImageWidth = 77;
+  M::OpenFailed = false;
+
+  FitsHeaderRead h = ReadFitsHeaderCards(good);
+  ASSERT_TRUE(h.valid);
+  EXPECT_FALSE(h.message.has_value());
+  EXPECT_EQ(h.cardCount, 6);
+  FitsDataRead d = ReadFitsImage(good, h.cards, h.cardCount);
+  ASSERT_FALSE(d.failure.has_value()) << d.failure->text;
+  EXPECT_EQ(*d.pixelType, 2);
+  EXPECT_EQ(*d.width, 3.0f);
+  EXPECT_EQ(*d.height, 2.0f);
+  EXPECT_EQ(*d.dataOffset, 2881);
+  EXPECT_EQ(d.data.values, (std::vector<Single>{1, 2, 3, 400, 5, 6}));
+  EXPECT_EQ(d.fileSizeText, "5760");
+  DisplayBitmapMade b = MakeDisplayBitmapOf(d.data, *d.pixelType, *d.width, *d.height,
+                                            test::DataDir() + "/gr_8.bm_", Work("shown.bmp"));
+  EXPECT_FALSE(b.failure.has_value());
+  EXPECT_TRUE(b.written);
+  ASSERT_TRUE(b.range.has_value());
+  EXPECT_EQ(b.range->min, 1.0f);
+  EXPECT_EQ(b.range->max, 400.0f);
+  EXPECT_EQ(b.stride, 4);
+  EXPECT_EQ(b.pixels.size(), 8u);
+  EXPECT_TRUE(FileExists(Work("shown.bmp")));
+
+  // A refusal after the sizes were read still gives them back.
+  FitsHeaderRead ha = ReadFitsHeaderCards(axes);
+  FitsDataRead da = ReadFitsImage(axes, ha.cards, ha.cardCount);
+  ASSERT_TRUE(da.failure.has_value());
+  EXPECT_EQ(da.failure->caption, "AXES LIMIT");
+  EXPECT_EQ(*da.pixelType, 1);
+  EXPECT_EQ(*da.width, 4.0f);
+  EXPECT_EQ(*da.height, 5.0f);
+
+  EXPECT_EQ(M::PixelType, 9);
+  EXPECT_EQ(M::ImageWidth, 77.0f);
+  EXPECT_FALSE(M::OpenFailed);
+  EXPECT_TRUE(M::FitsHeaderCards.empty());
+  EXPECT_TRUE(ui.messages.empty());
+}
+
 TEST_F(FitsInputTest, TemplateMissingOrDamagedFailsTheOpen) {
   std::string p = Write("t.fits", FitsBytes(Basic(8, 2, 2), {1, 2, 3, 4}));
   test::TempDir app;

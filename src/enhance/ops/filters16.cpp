@@ -1,6 +1,7 @@
 #include "enhance/ops/filters16.h"
 
 #include "enhance/ops/filter16_common.h"
+#include "pixels/fresh_buffer.h"
 
 namespace vt {
 
@@ -14,12 +15,21 @@ FilterResult ReapplyFilter16(SingleArray2D& data, Integer mode, Integer radius, 
   if (mode == 2) return Average16(data, radius, cb, engine);
   if (mode == 3) return GB16(data, radius, cb, engine);
   // The neighbourhood forms read the unfiltered values from a copy.
+  // Sized with huge pages where the system allows them and copied on all
+  // threads: a plain copy would fault in its pages on one.
   SingleArray2D copy;
   try {
-    copy = data;
+    ResizeFresh(copy.values, data.values.size());
   } catch (const std::bad_alloc&) {
     return NoMemory();
   }
+  copy.width = data.width;
+  copy.height = data.height;
+  const int64_t rowBytes = static_cast<int64_t>(data.width) * static_cast<int64_t>(sizeof(Single));
+  ParallelFor(data.height, RowsFor(rowBytes), [&](int64_t b, int64_t e) {
+    for (int64_t y = b; y < e; ++y)
+      std::memcpy(copy.Row(static_cast<Long>(y)), data.Row(static_cast<Long>(y)), static_cast<size_t>(rowBytes));
+  });
   switch (mode) {
     case 1: return Median16(copy, radius, data, cb);
     case 4: return Sharpen16(copy, radius, dataMax, data, cb);
