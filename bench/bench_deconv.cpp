@@ -63,7 +63,7 @@ void BM_Blur(benchmark::State& state) {
     Engine().Blur(b, k, true, out);
     benchmark::DoNotOptimize(out.data());
   }
-  state.counters["threads"] = Engine().thread_count();
+  state.counters["threads"] = Engine().ThreadCount();
 }
 BENCHMARK(BM_Blur)->ArgName("radius")->Arg(3)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -73,7 +73,7 @@ void BM_Pass(benchmark::State& state) {
   const PixelBlock src = Sky(4096, 4096);
   PixelBlock b = src;
   DeconvParams p = DeconvParams::EightBit(radius, ModeOf(state.range(1)));
-  p.max_passes = 1;
+  p.maxPasses = 1;
   Engine().Run(b, p);  // buffers in place before timing
   for (auto _ : state) {
     state.PauseTiming();
@@ -82,7 +82,7 @@ void BM_Pass(benchmark::State& state) {
     DeconvResult r = Engine().Run(b, p);
     benchmark::DoNotOptimize(r.err.data());
   }
-  state.counters["threads"] = Engine().thread_count();
+  state.counters["threads"] = Engine().ThreadCount();
 }
 BENCHMARK(BM_Pass)
     ->ArgNames({"radius", "deepsky"})
@@ -101,7 +101,7 @@ void BM_PassEngineThreads(benchmark::State& state) {
   const PixelBlock src = Sky(4096, 4096);
   PixelBlock b = src;
   DeconvParams p = DeconvParams::EightBit(3.0f, DeconvRule::Standard);
-  p.max_passes = 1;
+  p.maxPasses = 1;
   engine.Run(b, p);
   for (auto _ : state) {
     state.PauseTiming();
@@ -110,7 +110,7 @@ void BM_PassEngineThreads(benchmark::State& state) {
     DeconvResult r = engine.Run(b, p);
     benchmark::DoNotOptimize(r.err.data());
   }
-  state.counters["threads"] = engine.thread_count();
+  state.counters["threads"] = engine.ThreadCount();
 }
 BENCHMARK(BM_PassEngineThreads)->ArgName("threads")->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -119,7 +119,7 @@ void BM_Pass16(benchmark::State& state) {
   const std::vector<float> src = Sky16(4096, 4096);
   std::vector<float> d = src;
   DeconvParams p = DeconvParams::SixteenBit(3.0f, ModeOf(state.range(0)));
-  p.max_passes = 1;
+  p.maxPasses = 1;
   Engine().Run(d.data(), 4096, 4096, p);
   for (auto _ : state) {
     state.PauseTiming();
@@ -128,7 +128,7 @@ void BM_Pass16(benchmark::State& state) {
     DeconvResult r = Engine().Run(d.data(), 4096, 4096, p);
     benchmark::DoNotOptimize(r.err.data());
   }
-  state.counters["threads"] = Engine().thread_count();
+  state.counters["threads"] = Engine().ThreadCount();
 }
 BENCHMARK(BM_Pass16)->ArgName("deepsky")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -138,7 +138,7 @@ void BM_Run75(benchmark::State& state) {
   const PixelBlock src = Sky(2048, 2048);
   PixelBlock b;
   DeconvParams p = DeconvParams::EightBit(3.0f, ModeOf(state.range(0)));
-  p.stop_threshold = -1e30f;
+  p.stopThreshold = -1e30f;
   int passes = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -148,7 +148,7 @@ void BM_Run75(benchmark::State& state) {
     passes = r.passes;
   }
   state.counters["passes"] = passes;
-  state.counters["threads"] = Engine().thread_count();
+  state.counters["threads"] = Engine().ThreadCount();
 }
 BENCHMARK(BM_Run75)->ArgName("deepsky")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -58,7 +58,7 @@ struct DeconvRadiusCheck {
   // typed text unchanged.
   std::string text;
   // The up-down value the limit writes (5 or 200); empty otherwise.
-  std::optional<Integer> up_down;
+  std::optional<Integer> upDown;
   bool run() const { return outcome == Outcome::Accepted; }
 };
 
@@ -104,14 +104,14 @@ inline DeconvRadiusCheck CheckDeconvRadius(std::string_view text, Single current
     c.caption = "RADIUS ERROR";
     c.radius = 0.5f;
     c.text = "0.5";
-    c.up_down = Integer{5};
+    c.upDown = Integer{5};
   } else if (huge || r > 20.0f) {
     c.outcome = DeconvRadiusCheck::Outcome::TooLarge;
     c.message = "The maximum radius is 20 pixels.";
     c.caption = "RADIUS ERROR";
     c.radius = 20.0f;
     c.text = "20";
-    c.up_down = Integer{200};
+    c.upDown = Integer{200};
   } else {
     c.outcome = DeconvRadiusCheck::Outcome::Accepted;
     c.radius = r;

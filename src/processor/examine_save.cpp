@@ -352,7 +352,7 @@ void frmExamine::Deconv16() {
   const DeconvParams params = DeconvParams::SixteenBit(
       DeconvRadius, DeconvMode == 0 ? DeconvRule::DeepSky : DeconvRule::Standard);
   DeconvCallbacks cb;
-  cb.pass_start = [this](Integer pass) {
+  cb.passStart = [this](Integer pass) {
     platform::Yield();
     if (frmSave16* f = Save16Window()) {
       f->ProgressBar1->setValue(0);
@@ -364,7 +364,7 @@ void frmExamine::Deconv16() {
   };
   // Once a row: the platform may let the events run less often than that.
   cb.yield = [] { platform::YieldInLoop(); };
-  cb.pass_report = [this](Integer, Single percent) {
+  cb.passReport = [this](Integer, Single percent) {
     if (frmSave16* f = Save16Window()) f->Label4->setText(QString::fromStdString(Deconv16ErrorText(percent)));
   };
   cb.cancelled = [] { return false; };  // this run cannot be cancelled

@@ -166,7 +166,7 @@ void frmDeConv::cmdApply_Click() {
     case DeconvRadiusCheck::Outcome::TooLarge:
       platform::Message(check.message, check.caption);
       txbRad->setText(Q(check.text));
-      if (check.up_down) UpDown1->SetValue(*check.up_down);
+      if (check.upDown) UpDown1->SetValue(*check.upDown);
       DeconvRadius = check.radius;
       return;
     case DeconvRadiusCheck::Outcome::Accepted:
@@ -214,7 +214,7 @@ bool frmDeConv::RunDeconvolve() {
   };
   cb.yield = [] { platform::YieldInLoop(); };
   cb.cancelled = [] { return DeconvCancel; };
-  cb.pass_report = [this](Integer pass, Single percent) {
+  cb.passReport = [this](Integer pass, Single percent) {
     lblIteration->setText(Q(DeconvIterationText(pass)));
     lblError->setText(Q(DeconvErrorText(percent)));
   };

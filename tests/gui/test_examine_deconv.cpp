@@ -53,7 +53,7 @@ Expected EngineRun(const RefBlock& b, Single radius, Integer mode) {
   PixelBlock block{b.w, b.h, b.s, b.bytes};
   Expected e;
   DeconvCallbacks cb;
-  cb.pass_report = [&e](Integer pass, Single percent) { e.reports.emplace_back(pass, percent); };
+  cb.passReport = [&e](Integer pass, Single percent) { e.reports.emplace_back(pass, percent); };
   Deconvolve(block, DeconvParams::EightBit(radius, mode == 0 ? DeconvRule::DeepSky : DeconvRule::Standard),
              cb);
   e.block = {b.w, b.h, b.s, block.bytes};

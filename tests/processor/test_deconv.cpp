@@ -81,8 +81,8 @@ struct Recorder {
     DeconvCallbacks cb;
     cb.progress = [this](Long row, Long count) { progress.push_back({row, count}); };
     cb.yield = [this] { ++yields; };
-    cb.pass_report = [this](Integer pass, Single pct) { reports.push_back({pass, pct}); };
-    cb.pass_start = [this](Integer pass) { starts.push_back(pass); };
+    cb.passReport = [this](Integer pass, Single pct) { reports.push_back({pass, pct}); };
+    cb.passStart = [this](Integer pass) { starts.push_back(pass); };
     cb.cancelled = [this] { return ++cancelQueries == cancelAt; };
     return cb;
   }
@@ -92,7 +92,7 @@ void ExpectSameTrace(const deconv_ref::Trace& ref, const DeconvResult& res, cons
   EXPECT_EQ(res.passes, ref.passes);
   ASSERT_EQ(res.err.size(), ref.err.size());
   for (size_t i = 0; i < ref.err.size(); ++i) EXPECT_TRUE(SameBits(res.err[i], ref.err[i])) << "err(" << i + 1 << ")";
-  EXPECT_TRUE(SameBits(res.first_error_sum, ref.E1));
+  EXPECT_TRUE(SameBits(res.firstErrorSum, ref.E1));
   ASSERT_EQ(rec.reports.size(), ref.reports.size());
   for (size_t i = 0; i < ref.reports.size(); ++i) {
     EXPECT_EQ(rec.reports[i].first, ref.reports[i].first);
@@ -261,10 +261,10 @@ TEST(Deconvolve8, BlackAndFlatImages) {
       if (level == 0) {
         EXPECT_EQ(res.passes, 2);
         EXPECT_EQ(res.end, DeconvEnd::StopRule);
-        EXPECT_EQ(res.first_error_sum, 1.0f);
+        EXPECT_EQ(res.firstErrorSum, 1.0f);
         ASSERT_EQ(rec.reports.size(), 1u);
         EXPECT_EQ(DeconvErrorText(rec.reports[0].second), "0.00 %");
-        EXPECT_EQ(res.library_sin_calls, 0);  // sin(0) needs no library call
+        EXPECT_EQ(res.librarySinCalls, 0);  // sin(0) needs no library call
       }
     }
   }
@@ -334,7 +334,7 @@ TEST(Deconvolve8, StopRuleKeepsTheLastUpdate) {
   // One pass fewer gives a different block: the last update was kept.
   PixelBlock shorter = MakeSky(40, 30, 40, 17, 30);
   DeconvParams p = DeconvParams::EightBit(3.0f, DeconvRule::Standard);
-  p.max_passes = static_cast<Integer>(res.passes - 1);
+  p.maxPasses = static_cast<Integer>(res.passes - 1);
   Deconvolve(shorter, p);
   EXPECT_NE(shorter.bytes, b.bytes);
 }
@@ -348,7 +348,7 @@ TEST(DeconvolveLong, RunsToThePassLimit) {
     deconv_ref::Trace t = deconv_ref::Deconvolve8(ref, 35, 26, 36, 3.0f, static_cast<int>(mode), {}, 75, -1e30f);
     Recorder rec;
     DeconvParams p = DeconvParams::EightBit(3.0f, mode);
-    p.stop_threshold = -1e30f;
+    p.stopThreshold = -1e30f;
     DeconvResult res = Deconvolve(b, p, rec.Callbacks());
     EXPECT_EQ(res.end, DeconvEnd::PassLimit);
     EXPECT_EQ(res.passes, 75);
@@ -360,7 +360,7 @@ TEST(DeconvolveLong, RunsToThePassLimit) {
     deconv_ref::Trace t16 = deconv_ref::Deconv16(ref16, 19, 23, 3.0f, static_cast<int>(mode), 100, -1e30f);
     Recorder rec16;
     DeconvParams p16 = DeconvParams::SixteenBit(3.0f, mode);
-    p16.stop_threshold = -1e30f;
+    p16.stopThreshold = -1e30f;
     DeconvResult res16 = Deconvolve(d.data(), 19, 23, p16, rec16.Callbacks());
     EXPECT_EQ(res16.end, DeconvEnd::PassLimit);
     EXPECT_EQ(res16.passes, 100);
@@ -375,7 +375,7 @@ TEST(Deconvolve8, ProgressAfterEveryRow) {
     PixelBlock b = MakeSky(8, c.H, 8, 3, 20);
     Recorder rec;
     DeconvParams p = DeconvParams::EightBit(3.0f, DeconvRule::DeepSky);
-    p.max_passes = 2;
+    p.maxPasses = 2;
     DeconvResult res = Deconvolve(b, p, rec.Callbacks());
     ASSERT_EQ(rec.progress.size(), static_cast<size_t>(c.H) * res.passes);
     for (size_t i = 0; i < rec.progress.size(); ++i) {
@@ -502,7 +502,7 @@ TEST(Deconvolve16, BrightPeakIsLimitedTo32767) {
   std::vector<float> ref = d;
   deconv_ref::Deconv16(ref, 21, 21, 3.0f, 0, 5);
   DeconvParams p = DeconvParams::SixteenBit(3.0f, DeconvRule::DeepSky);
-  p.max_passes = 5;
+  p.maxPasses = 5;
   Deconvolve(d.data(), 21, 21, p);
   EXPECT_TRUE(SameBits(d, ref));
   EXPECT_EQ(d[10 * 21 + 10], 32767.0f);
@@ -566,7 +566,7 @@ TEST(DeconvWeight, WideBracketChangesNothing) {
     DeconvResult res = Deconvolve(b, DeconvParams::EightBit(3.0f, DeconvRule::Standard), rec.Callbacks());
     EXPECT_EQ(b.bytes, ref);
     ExpectSameTrace(t, res, rec);
-    EXPECT_GT(res.library_sin_calls, 0);
+    EXPECT_GT(res.librarySinCalls, 0);
   }
   {
     std::vector<float> d = MakeSky16(71, 53, 4);
@@ -577,6 +577,6 @@ TEST(DeconvWeight, WideBracketChangesNothing) {
     EXPECT_TRUE(SameBits(d, ref));
     ExpectSameTrace(t, res, rec);
     // Nearly every pixel: a float result moves with any change of weight.
-    EXPECT_GT(res.library_sin_calls, int64_t{71 * 53} * res.passes / 2);
+    EXPECT_GT(res.librarySinCalls, int64_t{71 * 53} * res.passes / 2);
   }
 }

@@ -72,9 +72,9 @@ TEST(DeconvTexts, RadiusCheck) {
     EXPECT_EQ(r.text, c.shown) << c.text;
     EXPECT_EQ(r.message, c.message) << c.text;
     EXPECT_EQ(r.caption, c.caption) << c.text;
-    EXPECT_EQ(r.up_down.has_value(), c.upDown >= 0) << c.text;
-    if (c.upDown >= 0 && r.up_down) {
-      EXPECT_EQ(*r.up_down, c.upDown) << c.text;
+    EXPECT_EQ(r.upDown.has_value(), c.upDown >= 0) << c.text;
+    if (c.upDown >= 0 && r.upDown) {
+      EXPECT_EQ(*r.upDown, c.upDown) << c.text;
     }
     EXPECT_EQ(r.run(), c.outcome == O::Accepted);
   }

@@ -40,9 +40,9 @@ DeconvParams DeconvParams::SixteenBit(Single radius, DeconvRule mode) {
   DeconvParams p;
   p.mode = mode;
   p.radius = radius;
-  p.clip_blur = false;
-  p.max_passes = 100;
-  p.stop_threshold = 0.0015f;
+  p.clipBlur = false;
+  p.maxPasses = 100;
+  p.stopThreshold = 0.0015f;
   p.weight = DeconvWeight::PassMaximum;
   return p;
 }
@@ -127,7 +127,7 @@ DeconvResult DeconvEngine::Impl::Run(T* data, size_t stride, Long W, Long H, con
   const bool staged = standard && p.weight == DeconvWeight::PassMaximum;
   PassJob<T> job;
   try {
-    Prepare(job, W, H, k, p.clip_blur);
+    Prepare(job, W, H, k, p.clipBlur);
     const size_t plane = static_cast<size_t>(H) * static_cast<size_t>(job.Wp);
     bufO.Reserve(plane);
     bufA.Reserve(plane);
@@ -165,8 +165,8 @@ DeconvResult DeconvEngine::Impl::Run(T* data, size_t stride, Long W, Long H, con
   const Long rowCount = H == 0 ? 1 : H;
   Single E1 = 0;
   res.end = DeconvEnd::PassLimit;
-  for (Integer j = 1; j <= p.max_passes; ++j) {
-    if (cb.pass_start) cb.pass_start(j);
+  for (Integer j = 1; j <= p.maxPasses; ++j) {
+    if (cb.passStart) cb.passStart(j);
     job.cur = cur;
     job.curStride = static_cast<size_t>(Wp);
     job.out = next;
@@ -224,27 +224,27 @@ DeconvResult DeconvEngine::Impl::Run(T* data, size_t stride, Long W, Long H, con
     if (j == 1) {
       E1 = E;
       if (E1 == 0) E1 = 1;
-      res.first_error_sum = E1;
+      res.firstErrorSum = E1;
     }
     const Single errj = E / E1 * 100;
     res.err.push_back(errj);
     if (j >= 2) {
       const Single drop = res.err[static_cast<size_t>(j) - 2] - errj;
-      if (drop < p.stop_threshold) {
+      if (drop < p.stopThreshold) {
         res.end = DeconvEnd::StopRule;
         break;
       }
     }
     const Single percent = E * 100 / E1;
     res.reported = j;
-    if (cb.pass_report) cb.pass_report(j, percent);
+    if (cb.passReport) cb.passReport(j, percent);
     if (cb.yield) cb.yield();
     if (cb.cancelled && cb.cancelled()) {
       res.end = DeconvEnd::Cancelled;
       break;
     }
   }
-  for (const Scratch& s : scratch) res.library_sin_calls += s.sinCalls;
+  for (const Scratch& s : scratch) res.librarySinCalls += s.sinCalls;
 
   // Back into the caller's data; for a pixel block the row padding becomes 0.
   ParallelFor(H, rowsPerTask, [&](int64_t y0, int64_t y1) {
@@ -301,7 +301,7 @@ DeconvEngine::DeconvEngine(int threads) {
 
 DeconvEngine::~DeconvEngine() = default;
 
-int DeconvEngine::thread_count() const { return impl_->nthreads; }
+int DeconvEngine::ThreadCount() const { return impl_->nthreads; }
 
 namespace {
 bool BlockFits(const PixelBlock& block) {

@@ -35,9 +35,9 @@ struct DeconvParams {
   DeconvRule mode = DeconvRule::Standard;
   Single radius = 3.0f;       // half width at half maximum, pixels; a run
                               // with a radius outside 0.5..20 is refused
-  bool clip_blur = true;      // blurred value limited to 0..255
-  Integer max_passes = 75;
-  Single stop_threshold = 0.02f;  // the run ends when the error drops by less
+  bool clipBlur = true;      // blurred value limited to 0..255
+  Integer maxPasses = 75;
+  Single stopThreshold = 0.02f;  // the run ends when the error drops by less
   DeconvWeight weight = DeconvWeight::Fixed255;
   int threads = 0;            // threads of a run made by Deconvolve(); 0 = as many
                               // as the program's pool has (WorkerCount())
@@ -64,13 +64,13 @@ struct DeconvCallbacks {
   std::function<bool()> cancelled;
   // After every pass that does not end the run by the stop rule: the pass
   // number and E x 100 / E1 in per cent (single precision).
-  std::function<void(Integer pass, Single errorPercent)> pass_report;
+  std::function<void(Integer pass, Single errorPercent)> passReport;
   // At the start of every pass, before its blur.
-  std::function<void(Integer pass)> pass_start;
+  std::function<void(Integer pass)> passStart;
 };
 
 enum class DeconvEnd {
-  PassLimit,  // max_passes passes ran
+  PassLimit,  // maxPasses passes ran
   StopRule,   // the error dropped by less than the threshold (or rose)
   Cancelled,  // the cancel query answered true
   Refused,    // bad input (see DeconvResult::problem); nothing was changed
@@ -79,13 +79,13 @@ enum class DeconvEnd {
 struct DeconvResult {
   DeconvEnd end = DeconvEnd::Refused;
   Integer passes = 0;        // passes whose update is in the result
-  Integer reported = 0;      // last pass reported through pass_report
+  Integer reported = 0;      // last pass reported through passReport
   std::vector<Single> err;   // err(j) = E / E1 x 100 of every pass run
-  Single first_error_sum = 0;  // E1 (1 when the first pass's sum was 0)
+  Single firstErrorSum = 0;  // E1 (1 when the first pass's sum was 0)
   std::string problem;       // why the input was refused
   // Diagnostic: pixel updates whose Standard weight needed the library's
   // sin because the fast bracket could not decide the value.
-  int64_t library_sin_calls = 0;
+  int64_t librarySinCalls = 0;
 };
 
 // The Gaussian kernel of a radius: g(i) for i = -R..R and the normaliser e.
@@ -110,7 +110,7 @@ class DeconvEngine {
   DeconvEngine(const DeconvEngine&) = delete;
   DeconvEngine& operator=(const DeconvEngine&) = delete;
 
-  int thread_count() const;
+  int ThreadCount() const;
 
   // Deconvolves the W x H pixels of the block in place. Only pixel
   // positions are read; the row padding (and any bytes after the last row)
