@@ -13,8 +13,6 @@
 
 namespace vt {
 
-using namespace ModVT;
-
 namespace {
 QColor ColourOf(const PanelColour& c, const QColor& foreground) {
   return c.foreground ? foreground : QColor(c.r, c.g, c.b);
@@ -35,29 +33,29 @@ void PaintPanel(QPainter& painter, const PanelDrawing& drawing, const QColor& fo
 FTS_Hist::FTS_Hist(QWidget* owner) : QDialog(owner) {
   MakeFixedDialog(this, "FTS_Hist", " Histogram", 5265, 3600);
 
-  picHist = new PictureBox(this);
-  picHist->setObjectName("picHist");
-  picHist->setGeometry(Tw(240, 120, 3825, 2445));
-  picHist->SetBackground(DarkGrey());
-  Label1 = new QLabel("LUMINANCE", this);
-  Label1->setGeometry(Tw(1680, 2685, 1095, 255));
-  cmdClose = new QPushButton("&Close", this);
-  cmdClose->setGeometry(Tw(1470, 3000, 1335, 495));
-  QFont bold = cmdClose->font();
+  ui_.picHist = new PictureBox(this);
+  ui_.picHist->setObjectName("picHist");
+  ui_.picHist->setGeometry(Tw(240, 120, 3825, 2445));
+  ui_.picHist->SetBackground(DarkGrey());
+  ui_.Label1 = new QLabel("LUMINANCE", this);
+  ui_.Label1->setGeometry(Tw(1680, 2685, 1095, 255));
+  ui_.cmdClose = new QPushButton("&Close", this);
+  ui_.cmdClose->setGeometry(Tw(1470, 3000, 1335, 495));
+  QFont bold = ui_.cmdClose->font();
   bold.setBold(true);
-  cmdClose->setFont(bold);
-  cmdClose->setDefault(true);
-  connect(cmdClose, &QPushButton::clicked, this, &QDialog::accept);
+  ui_.cmdClose->setFont(bold);
+  ui_.cmdClose->setDefault(true);
+  connect(ui_.cmdClose, &QPushButton::clicked, this, &QDialog::accept);
 
   PlaceFromWindowPosition(this, 5550, 1125);
   ClearHistogramArrays();
   // x from -1 at the left to 257 at the right, y from -1 at the bottom to
   // 162 at the top.
-  picHist->SetScale(-1, 162, 257, -1);
-  picHist->ClearOverlay();
-  if (CurrentSlot >= 0 && CurrentSlot < kSlotCount) {
-    PixelType = SlotPixelType[CurrentSlot];
-    if (PixelType != 1) LoadSlotData();
+  ui_.picHist->SetScale(-1, 162, 257, -1);
+  ui_.picHist->ClearOverlay();
+  if (ModVT::CurrentSlot >= 0 && ModVT::CurrentSlot < kSlotCount) {
+    ModVT::PixelType = ModVT::SlotPixelType[ModVT::CurrentSlot];
+    if (ModVT::PixelType != 1) LoadSlotData();
   }
   Histogram();
 }
@@ -65,29 +63,26 @@ FTS_Hist::FTS_Hist(QWidget* owner) : QDialog(owner) {
 void FTS_Hist::Histogram() {
   platform::PointerScope busy(platform::Pointer::Hourglass);
   PxPerDecade = CountHistogram();
-  const PanelDrawing bars = HistogramBars(LogHistogram, HistDecades, PxPerDecade);
+  const PanelDrawing bars = HistogramBars(ModVT::LogHistogram, ModVT::HistDecades, PxPerDecade);
   for (const PanelLine& l : bars.lines)
-    picHist->AddLine(QPointF(l.x1, l.y1), QPointF(l.x2, l.y2), QColor(l.colour.r, l.colour.g, l.colour.b));
+    ui_.picHist->AddLine(QPointF(l.x1, l.y1), QPointF(l.x2, l.y2), QColor(l.colour.r, l.colour.g, l.colour.b));
   Graphscales();
 }
 
 void FTS_Hist::Graphscales() {
-  // 1.
   drawing_.Clear();
-  const QRect g = picHist->geometry();
+  const QRect g = ui_.picHist->geometry();
   const PanelBox box{g.left(), g.top(), g.width(), g.height()};
-  // 2.
-  AddDecadeTicks(drawing_, box, HistDecades, PxPerDecade,
+  AddDecadeTicks(drawing_, box, ModVT::HistDecades, PxPerDecade,
                  QLocale::system().groupSeparator().toStdString());
-  // 3.
   const int yc = box.top + box.height, xl = box.left;
   AddGreyLevelTicks(drawing_, xl, yc);
-  // 4.
-  if (CurrentSlot >= 0 && CurrentSlot < kSlotCount) PixelType = SlotPixelType[CurrentSlot];
-  GreyLevelLabels labels = LabelsForPixelType(PixelType, DataMin, DataMax, xl, yc);
+  if (ModVT::CurrentSlot >= 0 && ModVT::CurrentSlot < kSlotCount)
+    ModVT::PixelType = ModVT::SlotPixelType[ModVT::CurrentSlot];
+  GreyLevelLabels labels =
+      LabelsForPixelType(ModVT::PixelType, ModVT::DataMin, ModVT::DataMax, xl, yc);
   if (labels.caption) setWindowTitle(QString::fromStdString(*labels.caption));
   for (PanelText& t : labels.texts) drawing_.texts.push_back(std::move(t));
-  // 5.
   AddSideLetters(drawing_, "PIXELS", 3, 27, 20);
   update();
 }

@@ -21,10 +21,14 @@ class FTS_Hist : public QDialog {
  public:
   explicit FTS_Hist(QWidget* owner = nullptr);
 
-  PictureBox* picHist;
-  QLabel* Label1;
-  QPushButton* cmdClose;
-  Integer PxPerDecade = 0;
+  // The dialog's controls, by their design names.
+  struct Controls {
+    PictureBox* picHist = nullptr;
+    QLabel* Label1 = nullptr;
+    QPushButton* cmdClose = nullptr;
+  };
+  const Controls& ui() const { return ui_; }
+  Integer pxPerDecade() const { return PxPerDecade; }
 
   // Counts the pixel block and draws the bars and decade lines.
   void Histogram();
@@ -38,6 +42,8 @@ class FTS_Hist : public QDialog {
   void paintEvent(QPaintEvent*) override;
 
  private:
+  Controls ui_;
+  Integer PxPerDecade = 0;
   PanelDrawing drawing_;
 };
 

@@ -18,25 +18,25 @@ frmAbout::frmAbout(QWidget* owner) : QDialog(owner) {
   bold.setPointSizeF(9.75);
   bold.setBold(true);
 
-  txbAbout = new QPlainTextEdit(this);
-  txbAbout->setGeometry(720 / 15, 360 / 15, 2775 / 15, 1695 / 15);
-  txbAbout->setFrameStyle(0);
-  txbAbout->setReadOnly(true);
-  txbAbout->setFont(bold);
-  QPalette pal = txbAbout->palette();
+  ui_.txbAbout = new QPlainTextEdit(this);
+  ui_.txbAbout->setGeometry(720 / 15, 360 / 15, 2775 / 15, 1695 / 15);
+  ui_.txbAbout->setFrameStyle(0);
+  ui_.txbAbout->setReadOnly(true);
+  ui_.txbAbout->setFont(bold);
+  QPalette pal = ui_.txbAbout->palette();
   pal.setColor(QPalette::Base, palette().color(QPalette::Button));
-  txbAbout->setPalette(pal);
-  txbAbout->setPlainText(QString("Vorell Tandry Image Processor, version %1\n\n"
+  ui_.txbAbout->setPalette(pal);
+  ui_.txbAbout->setPlainText(QString("Vorell Tandry Image Processor, version %1\n\n"
                                  "Image processing for astronomical images.\n"
                                  "Made by the Vorell Tandry developers.")
                              .arg(TANDRY_VERSION));
 
-  cmdOK = new QPushButton("OK", this);
-  cmdOK->setGeometry(1200 / 15, 2400 / 15, 1215 / 15, 375 / 15);
+  ui_.cmdOK = new QPushButton("OK", this);
+  ui_.cmdOK->setGeometry(1200 / 15, 2400 / 15, 1215 / 15, 375 / 15);
   FitAboutText();
-  cmdOK->setFont(bold);
-  cmdOK->setDefault(true);
-  connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
+  ui_.cmdOK->setFont(bold);
+  ui_.cmdOK->setDefault(true);
+  connect(ui_.cmdOK, &QPushButton::clicked, this, &QDialog::accept);
 
   // Placed from the position stored last.
   PlaceFromWindowPosition(this, 4500, 500);
@@ -46,9 +46,9 @@ void frmAbout::FitAboutText() {
   // The text shown whole, without a scroll bar: where the font needs more
   // room than the design gives, the box grows down towards the button, then
   // to both sides, as little as it takes.
-  const QString text = txbAbout->toPlainText();
-  const QFontMetrics fm(txbAbout->font());
-  const int margin = static_cast<int>(txbAbout->document()->documentMargin());
+  const QString text = ui_.txbAbout->toPlainText();
+  const QFontMetrics fm(ui_.txbAbout->font());
+  const int margin = static_cast<int>(ui_.txbAbout->document()->documentMargin());
   auto needed = [&](int width) {
     const QRect r = fm.boundingRect(QRect(0, 0, width - 2 * margin - 4, 10000),
                                     Qt::TextWordWrap, text);
@@ -56,12 +56,12 @@ void frmAbout::FitAboutText() {
     // wholly inside.
     return r.height() + 2 * margin + fm.lineSpacing();
   };
-  QRect r = txbAbout->geometry();
-  const int lowest = cmdOK->y() - 4;
+  QRect r = ui_.txbAbout->geometry();
+  const int lowest = ui_.cmdOK->y() - 4;
   r.setHeight(std::max(r.height(), std::min(needed(r.width()), lowest - r.y())));
   while (needed(r.width()) > r.height() && r.left() > 4 && r.right() < width() - 5)
     r.adjust(-1, 0, 1, 0);
-  txbAbout->setGeometry(r);
+  ui_.txbAbout->setGeometry(r);
 }
 
 }  // namespace vt

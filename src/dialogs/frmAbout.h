@@ -11,10 +11,15 @@ class frmAbout : public QDialog {
   Q_OBJECT
  public:
   explicit frmAbout(QWidget* owner = nullptr);
-  QPlainTextEdit* txbAbout;
-  QPushButton* cmdOK;
+  // The dialog's controls, by their design names.
+  struct Controls {
+    QPlainTextEdit* txbAbout = nullptr;
+    QPushButton* cmdOK = nullptr;
+  };
+  const Controls& ui() const { return ui_; }
 
  private:
+  Controls ui_;
   void FitAboutText();
 };
 

@@ -20,16 +20,20 @@ class frmFITS : public QDialog {
   // written) and CurrentFileTitle (a leading "~" forces 8 bits).
   explicit frmFITS(QWidget* owner = nullptr);
 
-  QFrame* Frame1;
-  QLabel* Label1;
-  QRadioButton* Option1;
-  QRadioButton* Option2;
-  QLabel* Label4;
-  QPlainTextEdit* txbComment;
-  QPushButton* cmdClose;
+  // The dialog's controls, by their design names.
+  struct Controls {
+    QFrame* Frame1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QRadioButton* Option1 = nullptr;
+    QRadioButton* Option2 = nullptr;
+    QLabel* Label4 = nullptr;
+    QPlainTextEdit* txbComment = nullptr;
+    QPushButton* cmdClose = nullptr;
+  };
+  const Controls& ui() const { return ui_; }
 
   // True until the finishing work has been done.
-  bool Unfinished = true;
+  bool unfinished() const { return Unfinished; }
 
   void cmdClose_Click();
 
@@ -38,6 +42,8 @@ class frmFITS : public QDialog {
   void done(int result) override;
 
  private:
+  Controls ui_;
+  bool Unfinished = true;
   void FinishSave();
 };
 

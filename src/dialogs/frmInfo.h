@@ -14,19 +14,26 @@ class frmInfo : public QDialog {
  public:
   explicit frmInfo(QWidget* owner = nullptr);
 
-  QLabel* Label1;
-  QLabel* Label2;
-  QLabel* Label3;
-  QLabel* Label4;
-  QLabel* Label5;
-  QLabel* Label6;
-  QLabel* Label7;
-  QPlainTextEdit* RichTextBox1;
-  QPushButton* cmdPrint;
-  QPushButton* cmdOK;
+  // The dialog's controls, by their design names.
+  struct Controls {
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Label5 = nullptr;
+    QLabel* Label6 = nullptr;
+    QLabel* Label7 = nullptr;
+    QPlainTextEdit* RichTextBox1 = nullptr;
+    QPushButton* cmdPrint = nullptr;
+    QPushButton* cmdOK = nullptr;
+  };
+  const Controls& ui() const { return ui_; }
 
   // "&Print Header": the header, under a title line, to the printer.
   void cmdPrint_Click();
+
+ private:
+  Controls ui_;
 };
 
 }  // namespace vt

@@ -16,8 +16,6 @@
 
 namespace vt {
 
-using namespace ModVT;
-
 frmPref::frmPref(QWidget* owner) : QDialog(owner) {
   MakeFixedDialog(this, "frmPref", " Preferences", 4530, 4620);
   UseLayoutFont(this);
@@ -45,89 +43,87 @@ frmPref::frmPref(QWidget* owner) : QDialog(owner) {
     return o;
   };
 
-  Frame3 = frame(Tw(75, 75, 4380, 855));
-  Label3 = label(Frame3, "Default File Type", Tw(1410, 165, 1455, 255));
-  optFTS = option(Frame3, "FITS", Tw(120, 435, 855, 255));
-  optBMP = option(Frame3, "BMP", Tw(2835, 435, 855, 255));
-  optFTS->setChecked(true);
+  ui_.Frame3 = frame(Tw(75, 75, 4380, 855));
+  ui_.Label3 = label(ui_.Frame3, "Default File Type", Tw(1410, 165, 1455, 255));
+  ui_.optFTS = option(ui_.Frame3, "FITS", Tw(120, 435, 855, 255));
+  ui_.optBMP = option(ui_.Frame3, "BMP", Tw(2835, 435, 855, 255));
+  ui_.optFTS->setChecked(true);
 
-  Frame1 = frame(Tw(75, 1035, 4380, 855));
-  Label1 = label(Frame1, "Magnification Mode", Tw(1410, 165, 1695, 255));
-  optInterp = option(Frame1, "Interpolate Pixels", Tw(120, 435, 1575, 255));
-  optRep = option(Frame1, "Replicate Pixels", Tw(2835, 435, 1440, 255));
-  optInterp->setChecked(true);
+  ui_.Frame1 = frame(Tw(75, 1035, 4380, 855));
+  ui_.Label1 = label(ui_.Frame1, "Magnification Mode", Tw(1410, 165, 1695, 255));
+  ui_.optInterp = option(ui_.Frame1, "Interpolate Pixels", Tw(120, 435, 1575, 255));
+  ui_.optRep = option(ui_.Frame1, "Replicate Pixels", Tw(2835, 435, 1440, 255));
+  ui_.optInterp->setChecked(true);
 
-  Frame2 = frame(Tw(75, 1995, 4380, 855));
-  Label4 = label(Frame2, "Luminance Raster", Tw(1410, 165, 1335, 255));
-  Label2 = label(Frame2, "Raster Cycles", Tw(120, 435, 1335, 255));
-  Text1 = new QLineEdit(Frame2);
-  Text1->setObjectName("Text1");
-  Text1->setGeometry(Tw(2835, 435, 735, 285));
-  Text1->setReadOnly(true);
-  Text1->installEventFilter(this);
-  UpDown1 = new UpDown(Frame2);
-  UpDown1->setObjectName("UpDown1");
-  UpDown1->setGeometry(Tw(3570, 435, 240, 285));
-  UpDown1->SetRange(2, 10);
-  UpDown1->SetStep(1);
+  ui_.Frame2 = frame(Tw(75, 1995, 4380, 855));
+  ui_.Label4 = label(ui_.Frame2, "Luminance Raster", Tw(1410, 165, 1335, 255));
+  ui_.Label2 = label(ui_.Frame2, "Raster Cycles", Tw(120, 435, 1335, 255));
+  ui_.Text1 = new QLineEdit(ui_.Frame2);
+  ui_.Text1->setObjectName("Text1");
+  ui_.Text1->setGeometry(Tw(2835, 435, 735, 285));
+  ui_.Text1->setReadOnly(true);
+  ui_.Text1->installEventFilter(this);
+  ui_.UpDown1 = new UpDown(ui_.Frame2);
+  ui_.UpDown1->setObjectName("UpDown1");
+  ui_.UpDown1->setGeometry(Tw(3570, 435, 240, 285));
+  ui_.UpDown1->SetRange(2, 10);
+  ui_.UpDown1->SetStep(1);
 
-  Frame5 = frame(Tw(75, 2955, 4380, 855));
-  Label5 = label(Frame5, "Pseudo-Color", Tw(1440, 165, 1695, 255));
-  Option1 = option(Frame5, "Blue-Turq.", Tw(120, 435, 1095, 255));
-  Option2 = option(Frame5, "Red-Yellow", Tw(1520, 435, 1215, 255));
-  Option3 = option(Frame5, "Blue-Red", Tw(2835, 435, 1095, 255));
-  QRadioButton* schemes[] = {Option1, Option2, Option3};
+  ui_.Frame5 = frame(Tw(75, 2955, 4380, 855));
+  ui_.Label5 = label(ui_.Frame5, "Pseudo-Color", Tw(1440, 165, 1695, 255));
+  ui_.Option1 = option(ui_.Frame5, "Blue-Turq.", Tw(120, 435, 1095, 255));
+  ui_.Option2 = option(ui_.Frame5, "Red-Yellow", Tw(1520, 435, 1215, 255));
+  ui_.Option3 = option(ui_.Frame5, "Blue-Red", Tw(2835, 435, 1095, 255));
+  QRadioButton* schemes[] = {ui_.Option1, ui_.Option2, ui_.Option3};
   for (int i = 0; i < 3; ++i)
     connect(schemes[i], &QRadioButton::toggled, this, [this, i](bool on) {
       if (on) SchemeChoice = static_cast<Integer>(i);
     });
 
-  cmdSave = new QPushButton("&Save Settings", this);
-  cmdSave->setGeometry(Tw(75, 3990, 1215, 495));
-  cmdSave->setDefault(true);
-  cmdApply = new QPushButton("&Apply This Session", this);
-  cmdApply->setGeometry(Tw(1470, 3990, 1575, 495));
-  cmdApply->setAutoDefault(false);
-  cmdCancel = new QPushButton("&Cancel", this);
-  cmdCancel->setGeometry(Tw(3240, 3990, 1215, 495));
-  cmdCancel->setAutoDefault(false);
-  connect(cmdSave, &QPushButton::clicked, this, [this] { cmdSave_Click(); });
-  connect(cmdApply, &QPushButton::clicked, this, [this] { cmdApply_Click(); });
+  ui_.cmdSave = new QPushButton("&Save Settings", this);
+  ui_.cmdSave->setGeometry(Tw(75, 3990, 1215, 495));
+  ui_.cmdSave->setDefault(true);
+  ui_.cmdApply = new QPushButton("&Apply This Session", this);
+  ui_.cmdApply->setGeometry(Tw(1470, 3990, 1575, 495));
+  ui_.cmdApply->setAutoDefault(false);
+  ui_.cmdCancel = new QPushButton("&Cancel", this);
+  ui_.cmdCancel->setGeometry(Tw(3240, 3990, 1215, 495));
+  ui_.cmdCancel->setAutoDefault(false);
+  connect(ui_.cmdSave, &QPushButton::clicked, this, [this] { cmdSave_Click(); });
+  connect(ui_.cmdApply, &QPushButton::clicked, this, [this] { cmdApply_Click(); });
   // Esc and the window frame also cancel: nothing changes.
-  connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(ui_.cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
 
-  // 1.
   PlaceFromWindowPosition(this, 5550, 1125);
-  // 2. The first click steps from the number shown.
-  Text1->setText(QString::number(RasterCycles));
-  UpDown1->SetValue(std::clamp<int>(RasterCycles, 2, 10));
-  UpDown1->SetBuddy(Text1);
-  // 3.
-  if (MagMode == 0) optRep->setChecked(true);
-  if (MagMode == 1) optInterp->setChecked(true);
-  // 4.
-  if (FileTypeIndex == 2) optFTS->setChecked(true);
-  if (FileTypeIndex == 1) optBMP->setChecked(true);
-  // 5. Another value selects no scheme and leaves SchemeChoice 0.
-  if (PseudoColorScheme >= 0 && PseudoColorScheme <= 2) schemes[PseudoColorScheme]->setChecked(true);
-  cmdSave->setFocus();
+  // The first click steps from the number shown.
+  ui_.Text1->setText(QString::number(ModVT::RasterCycles));
+  ui_.UpDown1->SetValue(std::clamp<int>(ModVT::RasterCycles, 2, 10));
+  ui_.UpDown1->SetBuddy(ui_.Text1);
+  if (ModVT::MagMode == 0) ui_.optRep->setChecked(true);
+  if (ModVT::MagMode == 1) ui_.optInterp->setChecked(true);
+  if (ModVT::FileTypeIndex == 2) ui_.optFTS->setChecked(true);
+  if (ModVT::FileTypeIndex == 1) ui_.optBMP->setChecked(true);
+  // Another value selects no scheme and leaves SchemeChoice 0.
+  if (ModVT::PseudoColorScheme >= 0 && ModVT::PseudoColorScheme <= 2)
+    schemes[ModVT::PseudoColorScheme]->setChecked(true);
+  ui_.cmdSave->setFocus();
 }
 
 bool frmPref::eventFilter(QObject* watched, QEvent* event) {
   // The raster box selects its whole text when it gets the focus.
-  if (watched == Text1 && event->type() == QEvent::FocusIn)
-    QTimer::singleShot(0, Text1, [box = Text1] { box->selectAll(); });
+  if (watched == ui_.Text1 && event->type() == QEvent::FocusIn)
+    QTimer::singleShot(0, ui_.Text1, [box = ui_.Text1] { box->selectAll(); });
   return QDialog::eventFilter(watched, event);
 }
 
 void frmPref::ApplyValues() {
-  if (std::optional<Integer> cycles = TextToInteger(Text1->text().toStdString()))
-    RasterCycles = *cycles;
-  if (optInterp->isChecked()) MagMode = 1;
-  if (optRep->isChecked()) MagMode = 0;
-  if (optFTS->isChecked()) FileTypeIndex = 2;
-  if (optBMP->isChecked()) FileTypeIndex = 1;
-  PseudoColorScheme = SchemeChoice;
+  if (std::optional<Integer> cycles = TextToInteger(ui_.Text1->text().toStdString()))
+    ModVT::RasterCycles = *cycles;
+  if (ui_.optInterp->isChecked()) ModVT::MagMode = 1;
+  if (ui_.optRep->isChecked()) ModVT::MagMode = 0;
+  if (ui_.optFTS->isChecked()) ModVT::FileTypeIndex = 2;
+  if (ui_.optBMP->isChecked()) ModVT::FileTypeIndex = 1;
+  ModVT::PseudoColorScheme = SchemeChoice;
 }
 
 void frmPref::cmdApply_Click() {
@@ -137,10 +133,10 @@ void frmPref::cmdApply_Click() {
 
 void frmPref::cmdSave_Click() {
   ApplyValues();
-  WriteSetting("Mag", DecimalText(MagMode));
-  WriteSetting("FileType", DecimalText(FileTypeIndex));
-  WriteSetting("Raster", DecimalText(RasterCycles));
-  WriteSetting("PColor", DecimalText(PseudoColorScheme));
+  WriteSetting("Mag", DecimalText(ModVT::MagMode));
+  WriteSetting("FileType", DecimalText(ModVT::FileTypeIndex));
+  WriteSetting("Raster", DecimalText(ModVT::RasterCycles));
+  WriteSetting("PColor", DecimalText(ModVT::PseudoColorScheme));
   accept();
 }
 

@@ -20,30 +20,34 @@ class frmPref : public QDialog {
  public:
   explicit frmPref(QWidget* owner = nullptr);
 
-  // The pseudo-colour scheme chosen in the dialog.
-  Integer SchemeChoice = 0;
+  // The dialog's controls, by their design names.
+  struct Controls {
+    QGroupBox* Frame3 = nullptr;
+    QLabel* Label3 = nullptr;
+    QRadioButton* optFTS = nullptr;
+    QRadioButton* optBMP = nullptr;
+    QGroupBox* Frame1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QRadioButton* optInterp = nullptr;
+    QRadioButton* optRep = nullptr;
+    QGroupBox* Frame2 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLineEdit* Text1 = nullptr;
+    UpDown* UpDown1 = nullptr;
+    QGroupBox* Frame5 = nullptr;
+    QLabel* Label5 = nullptr;
+    QRadioButton* Option1 = nullptr;
+    QRadioButton* Option2 = nullptr;
+    QRadioButton* Option3 = nullptr;
+    QPushButton* cmdSave = nullptr;
+    QPushButton* cmdApply = nullptr;
+    QPushButton* cmdCancel = nullptr;
+  };
+  const Controls& ui() const { return ui_; }
 
-  QGroupBox* Frame3;
-  QLabel* Label3;
-  QRadioButton* optFTS;
-  QRadioButton* optBMP;
-  QGroupBox* Frame1;
-  QLabel* Label1;
-  QRadioButton* optInterp;
-  QRadioButton* optRep;
-  QGroupBox* Frame2;
-  QLabel* Label4;
-  QLabel* Label2;
-  QLineEdit* Text1;
-  UpDown* UpDown1;
-  QGroupBox* Frame5;
-  QLabel* Label5;
-  QRadioButton* Option1;
-  QRadioButton* Option2;
-  QRadioButton* Option3;
-  QPushButton* cmdSave;
-  QPushButton* cmdApply;
-  QPushButton* cmdCancel;
+  // The pseudo-colour scheme chosen in the dialog.
+  Integer schemeChoice() const { return SchemeChoice; }
 
   void cmdApply_Click();
   void cmdSave_Click();
@@ -52,6 +56,8 @@ class frmPref : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  Controls ui_;
+  Integer SchemeChoice = 0;
   // The four values from the dialog into the session.
   void ApplyValues();
 };

@@ -48,42 +48,42 @@ frmVTSplash::frmVTSplash(QWidget* parent)
   QFont big("Broadway BT");
   big.setPointSizeF(20.25);
   big.setBold(true);
-  Label1 = new QLabel("Vorell Tandry ", this);
-  Label1->setFont(big);
-  Label1->setAlignment(Qt::AlignCenter);
-  Label1->setGeometry(480 / 15, 120 / 15, 3765 / 15, 495 / 15);
+  ui_.Label1 = new QLabel("Vorell Tandry ", this);
+  ui_.Label1->setFont(big);
+  ui_.Label1->setAlignment(Qt::AlignCenter);
+  ui_.Label1->setGeometry(480 / 15, 120 / 15, 3765 / 15, 495 / 15);
 
   QFont small("Broadway BT");
   small.setPointSizeF(15.75);
   small.setBold(true);
-  Label2 = new QLabel(QString("Version %1").arg(TANDRY_VERSION), this);
-  Label2->setFont(small);
-  Label2->setAlignment(Qt::AlignCenter);
-  Label2->setGeometry(870 / 15, 840 / 15, 2895 / 15, 375 / 15);
+  ui_.Label2 = new QLabel(QString("Version %1").arg(TANDRY_VERSION), this);
+  ui_.Label2->setFont(small);
+  ui_.Label2->setAlignment(Qt::AlignCenter);
+  ui_.Label2->setGeometry(870 / 15, 840 / 15, 2895 / 15, 375 / 15);
 
-  Image1 = new QLabel(this);
-  Image1->setGeometry(1800 / 15, 1320 / 15, 64, 64);
-  Image1->setPixmap(EmblemPixmap(64));
+  ui_.Image1 = new QLabel(this);
+  ui_.Image1->setGeometry(1800 / 15, 1320 / 15, 64, 64);
+  ui_.Image1->setPixmap(EmblemPixmap(64));
 
   // On creation the splash places itself at (2000, 2000) twips.
   move(2000 / 15, 2000 / 15);
-  Timer1 = new QTimer(this);
-  Timer1->setInterval(1500);
+  ui_.Timer1 = new QTimer(this);
+  ui_.Timer1->setInterval(1500);
   // A coarse timer may fire up to 5% early; the image processor must not
   // appear before 1.5 s have passed.
-  Timer1->setTimerType(Qt::PreciseTimer);
+  ui_.Timer1->setTimerType(Qt::PreciseTimer);
   loaded_.start();
-  connect(Timer1, &QTimer::timeout, this, &frmVTSplash::Timer1_Timer);
-  Timer1->start();
+  connect(ui_.Timer1, &QTimer::timeout, this, &frmVTSplash::Timer1_Timer);
+  ui_.Timer1->start();
 }
 
 void frmVTSplash::Timer1_Timer() {
   qint64 left = 1500 - loaded_.elapsed();
   if (left > 0) {
-    Timer1->start(static_cast<int>(left));
+    ui_.Timer1->start(static_cast<int>(left));
     return;
   }
-  Timer1->stop();
+  ui_.Timer1->stop();
   emit timeUp();
   close();
 }

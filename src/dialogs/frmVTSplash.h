@@ -13,10 +13,14 @@ class frmVTSplash : public QWidget {
   Q_OBJECT
  public:
   explicit frmVTSplash(QWidget* parent = nullptr);
-  QLabel* Label1;
-  QLabel* Label2;
-  QLabel* Image1;
-  QTimer* Timer1;
+  // The dialog's controls, by their design names.
+  struct Controls {
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Image1 = nullptr;
+    QTimer* Timer1 = nullptr;
+  };
+  const Controls& ui() const { return ui_; }
 
  signals:
   // The 1500 ms are up: start-up shows the first main window on it, then
@@ -24,6 +28,7 @@ class frmVTSplash : public QWidget {
   void timeUp();
 
  private:
+  Controls ui_;
   void Timer1_Timer();
   QElapsedTimer loaded_;
 };

@@ -25,8 +25,6 @@
 
 namespace vt {
 
-using namespace ModVT;
-
 namespace {
 
 // Maps the printer's frame (page corners in picture units) onto the
@@ -46,15 +44,13 @@ void ReportPrintFailure() {
 }  // namespace
 
 void frmExamine::CloseImage() {
-  // 1.
-  if (OpenImageCount <= 0) return;
-  // 2.
+  if (ModVT::OpenImageCount <= 0) return;
   ClearCheck();
   Magnification = 1;
   ClearMark();
   ImageCloser();
-  if (OpenImageCount == 0) {
-    // 3. The empty window.
+  if (ModVT::OpenImageCount == 0) {
+    // No image is left: the window goes back to its look without images.
     ui_.picMark->unsetCursor();
     ui_.Picture1->SetBorder(false);
     ui_.picMark->SetBorder(false);
@@ -65,45 +61,46 @@ void frmExamine::CloseImage() {
     view_->HideScrollBars();
     EnableImageItems(false);
   } else {
-    // 4. The last remaining slot is shown.
-    ShownSlot = CurrentSlot;
-    list_->SetIndexQuietly(CurrentSlot);
-    DisplayImage(CurrentSlot);
+    // CloseCurrentSlot has chosen the slot that stays on show.
+    ShownSlot = ModVT::CurrentSlot;
+    list_->SetIndexQuietly(ModVT::CurrentSlot);
+    DisplayImage(ModVT::CurrentSlot);
   }
-  // 5. The size read-outs keep their values.
+  // Only the pixel read-outs go: the size read-outs keep their values.
   ui_.txbLum->clear();
   ui_.txbXPos->clear();
   ui_.txbYPos->clear();
-  CursorX = 0;
-  CursorY = 0;
-  // 6.
+  ModVT::CursorX = 0;
+  ModVT::CursorY = 0;
   FileHandlerEnd();
 }
 
 void frmExamine::ImageCloser() {
-  if (OpenImageCount <= 0 || CurrentSlot < 0 || CurrentSlot >= OpenImageCount) return;
-  list_->RemoveQuietly(CurrentSlot);
+  if (ModVT::OpenImageCount <= 0 || ModVT::CurrentSlot < 0 ||
+      ModVT::CurrentSlot >= ModVT::OpenImageCount)
+    return;
+  list_->RemoveQuietly(ModVT::CurrentSlot);
   CloseCurrentSlot();
   Magnification = 1;
 }
 
 void frmExamine::CommitEdits() {
-  // 1.
-  if (OpenImageCount <= 0 || CurrentSlot < 0 || CurrentSlot >= OpenImageCount) return;
-  const int s = CurrentSlot;
+  if (ModVT::OpenImageCount <= 0 || ModVT::CurrentSlot < 0 ||
+      ModVT::CurrentSlot >= ModVT::OpenImageCount)
+    return;
+  const int s = ModVT::CurrentSlot;
   const std::string slotFile = SlotFilePath(s);
   if (EffectActive) {
-    // 2. The effect file replaces the slot's file in one rename; a missing
+    // The effect file replaces the slot's file in one rename; a missing
     // effect file leaves the slot as it was.
     if (ReplaceFile(EffectFilePath(), slotFile)) {
       ReadBitmapHeader(slotFile);
       MarkSlotProcessed(s);
     }
   } else if (Magnification > 1) {
-    // 3.
     CommitMagnified();
   }
-  // 4. Nothing on show: nothing changes.
+  // With neither on show the view already shows the slot's own file.
 }
 
 void frmExamine::SwitchWindow(int menu, int item) {
@@ -117,7 +114,7 @@ void frmExamine::SwitchWindow(int menu, int item) {
 }
 
 void frmExamine::ExitProgram() {
-  KeepWorkFiles = false;
+  ModVT::KeepWorkFiles = false;
   close();
   // The program ends even while a window of the platform (the help viewer)
   // is still open.
@@ -125,9 +122,8 @@ void frmExamine::ExitProgram() {
 }
 
 void frmExamine::PrintImage() {
-  // 1.
-  if (OpenImageCount <= 0) return;
-  // 3. A cancelled dialog re-shows the slot and prints nothing.
+  if (ModVT::OpenImageCount <= 0) return;
+  // A cancelled dialog re-shows the slot and prints nothing.
   QPrinter printer(QPrinter::HighResolution);
   if (!platform::Current().PrinterDialog(printer, this)) {
     RestoreShownSlot();
@@ -139,7 +135,7 @@ void frmExamine::PrintImage() {
   const QImage& picture = ui_.picMark->picture();
   const double deviceW = printer.width(), deviceH = printer.height();
   const double dpiX = printer.logicalDpiX(), dpiY = printer.logicalDpiY();
-  // 4, 5. Laid out from the picture's W x H screen pixels, so an image one
+  // Laid out from the picture's W x H screen pixels, so an image one
   // row high has a height to divide by.
   std::optional<PrinterScale> scale;
   if (printer.isValid() && deviceW > 0 && deviceH > 0 && dpiX > 0 && dpiY > 0) {
@@ -164,21 +160,20 @@ void frmExamine::PrintImage() {
   // The image goes out without lossy compression; a reduced picture is
   // smoothed, one printed 1:1 keeps its pixels sharp.
   painter.setRenderHint(QPainter::LosslessImageRendering);
-  painter.setRenderHint(QPainter::SmoothPixmapTransform, PrintScaled);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, ModVT::PrintScaled);
   painter.setTransform(PrinterTransform(*scale, deviceW, deviceH));
-  // 6.
   QRectF target(0, 0, picture.width(), picture.height());
-  if (PrintScaled)
-    target = QRectF(PrintOffsetX, PrintOffsetY, picture.width() / PrintReduction,
-                    picture.height() / PrintReduction);
+  if (ModVT::PrintScaled)
+    target =
+        QRectF(ModVT::PrintOffsetX, ModVT::PrintOffsetY, picture.width() / ModVT::PrintReduction,
+               picture.height() / ModVT::PrintReduction);
   painter.drawImage(target, picture);
-  // 7.
   if (!painter.end() || printer.printerState() == QPrinter::Error) {
     ReportPrintFailure();
     RestoreShownSlot();
     return;
   }
-  // 8. The view's own scale was never changed. 9.
+  // The picture went to the printer only, so the view needs no restoring.
   FileHandlerEnd();
 }
 

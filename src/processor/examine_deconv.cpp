@@ -19,14 +19,12 @@
 
 namespace vt {
 
-using namespace ModVT;
-
 namespace {
 
 // The slot's header values and pixel block again from the slot file; each
 // step runs even when the one before failed.
 void ReadSlotBlock() {
-  const std::string slot = SlotFilePath(CurrentSlot);
+  const std::string slot = SlotFilePath(ModVT::CurrentSlot);
   ReadBitmapHeader(slot);
   ReadWorkingPixels(slot);
 }
@@ -37,20 +35,20 @@ void frmExamine::ToggleDeconvolution() {
   // The dialog yields to the event loop during a run; a second request that
   // arrives meanwhile is not started inside the first.
   if (deconvBusy_) return;
-  const std::string slot = SlotFilePath(CurrentSlot);
+  const std::string slot = SlotFilePath(ModVT::CurrentSlot);
   const std::string effect = EffectFilePath();
   const bool switchingOff = ActiveEffect == ToolEffect::Deconvolution;
 
-  // 1. Shown 1:1, without a mark; any other effect goes.
+  // Shown 1:1, without a mark; any other effect goes.
   Magnification = 1;
   ClearMark();
   if (!switchingOff) ClearCheck();
-  // 2. The slot's own image on show while the dialog is up.
+  // The dialog works on the slot's own image, so that is what it shows meanwhile.
   ui_.picMark->LoadPicture(QString::fromStdString(slot));
   SizeCheck();
 
   if (switchingOff) {
-    // 3. Each step is skipped when it fails.
+    // Switching off cannot fail as a whole: a step that fails is skipped.
     SetActiveEffect(ToolEffect::None);
     DeleteFile(effect);
     ShowSlotFile();
@@ -58,17 +56,17 @@ void frmExamine::ToggleDeconvolution() {
     return;
   }
 
-  // 4. Item and button on; the image on show is still the slot's, so
+  // Item and button on; the image on show is still the slot's, so
   // nothing may take the effect file until a run has finished.
   SetActiveEffect(ToolEffect::Deconvolution);
   EffectActive = false;
-  if (!CopyToDummy(SlotFileName(CurrentSlot))) return CopyToDummyFailed();
+  if (!CopyToDummy(SlotFileName(ModVT::CurrentSlot))) return CopyToDummyFailed();
   // The header values are the slot's now: the view's scale and the
   // read-outs follow them (a magnified view was just dropped).
   SizeCheck();
-  ui_.txbWidth->setText(QString::number(static_cast<long long>(ImageWidth)));
-  ui_.txbHeight->setText(QString::number(static_cast<long long>(ImageHeight)));
-  DeconvCancel = false;
+  ui_.txbWidth->setText(QString::number(static_cast<long long>(ModVT::ImageWidth)));
+  ui_.txbHeight->setText(QString::number(static_cast<long long>(ModVT::ImageHeight)));
+  ModVT::DeconvCancel = false;
   bool finished = false;
   {
     deconvBusy_ = true;
@@ -79,23 +77,22 @@ void frmExamine::ToggleDeconvolution() {
   }
   platform::Yield();
 
-  if (DeconvCancel || !finished) {
+  if (ModVT::DeconvCancel || !finished) {
     // Cancelled (before or during a run) or refused: nothing of the run
     // stays; the view already shows the slot file.
     platform::SetPointer(platform::Pointer::Default);
-    DeconvCancel = false;
+    ModVT::DeconvCancel = false;
     SetActiveEffect(ToolEffect::None);
     DeleteFile(effect);
     ReadSlotBlock();
-    ui_.txbWidth->setText(QString::number(static_cast<long long>(ImageWidth)));
-    ui_.txbHeight->setText(QString::number(static_cast<long long>(ImageHeight)));
+    ui_.txbWidth->setText(QString::number(static_cast<long long>(ModVT::ImageWidth)));
+    ui_.txbHeight->setText(QString::number(static_cast<long long>(ModVT::ImageHeight)));
     return;
   }
   // The deconvolved block over the copy's pixels, then on show.
   if (!WriteEffectBlock()) return EffectNotWritten();
   if (!ShowEffectFile()) return;
   EffectActive = true;
-  // 5.
   platform::SetPointer(platform::Pointer::Default);
 }
 

@@ -22,8 +22,6 @@
 
 namespace vt {
 
-using namespace ModVT;
-
 namespace {
 std::string ExpandPath() { return EnlargementFilePath(); }
 QString Whole(Single v) { return QString::number(static_cast<long long>(v)); }
@@ -31,7 +29,7 @@ QString Whole(Single v) { return QString::number(static_cast<long long>(v)); }
 
 bool frmExamine::EnlargementAllowed(Single factor) {
   const examine_detail::WorkingBitmapPeek slot =
-      examine_detail::PeekWorkingBitmap(SlotFilePath(CurrentSlot));
+      examine_detail::PeekWorkingBitmap(SlotFilePath(ModVT::CurrentSlot));
   if (!slot.readable) {
     platform::SetPointer(platform::Pointer::Default);
     platform::Message("The working image of this slot could not be read. The magnification is "
@@ -48,24 +46,21 @@ bool frmExamine::EnlargementAllowed(Single factor) {
 }
 
 void frmExamine::ReSizeImage() {
-  // 1.
   platform::SetPointer(platform::Pointer::Hourglass);
-  // 2. - 3. Refused before the header values change, so they keep
+  // Refused before the header values change, so they keep
   // describing the picture on show.
   if (!EnlargementAllowed(Magnification)) {
     Magnification -= 1;
     return;
   }
-  const std::string slot = SlotFilePath(CurrentSlot);
+  const std::string slot = SlotFilePath(ModVT::CurrentSlot);
   const std::string expand = ExpandPath();
   ReadBitmapHeader(slot);
-  // 4.
   ReadWorkingPixels(slot);
-  // 6. - 7.
   DeleteFile(expand);
-  MagModeShown = MagMode;
+  MagModeShown = ModVT::MagMode;
   PixelBlock big = ::vt::ReSizeImage(BlockFromState(), static_cast<int>(Magnification), MagModeShown);
-  // 8. - 10. An enlargement that cannot be written or shown is reported and
+  // An enlargement that cannot be written or shown is reported and
   // the slot is shown 1:1 again, rather than leaving a view that its header
   // values and pixel block do not describe.
   TemplateStatus status = TemplateStatus::Ok;
@@ -89,12 +84,10 @@ void frmExamine::ReSizeImage() {
     return;
   }
   SizeCheck();
-  // 11.
   WorkBytes = std::move(big.bytes);
-  PixelBytes = WorkBytes;
-  // 12.
-  ui_.txbWidth->setText(Whole(ImageWidth));
-  ui_.txbHeight->setText(Whole(ImageHeight));
+  ModVT::PixelBytes = WorkBytes;
+  ui_.txbWidth->setText(Whole(ModVT::ImageWidth));
+  ui_.txbHeight->setText(Whole(ModVT::ImageHeight));
   platform::SetPointer(platform::Pointer::Default);
 }
 
@@ -102,10 +95,10 @@ bool frmExamine::CommitMagnified() {
   // One atomic rename onto the slot's file, and only when the enlargement is
   // there: a missing "expand.bmp" never costs the slot its image.
   const std::string expand = ExpandPath();
-  const std::string slot = SlotFilePath(CurrentSlot);
+  const std::string slot = SlotFilePath(ModVT::CurrentSlot);
   if (!FileExists(expand) || !ReplaceFile(expand, slot)) return false;
   ReadBitmapHeader(slot);
-  MarkSlotProcessed(CurrentSlot);
+  MarkSlotProcessed(ModVT::CurrentSlot);
   return true;
 }
 

@@ -17,27 +17,22 @@
 
 namespace vt {
 
-using namespace ModVT;
-
 void frmExamine::OpenImageFile() {
-  // 1.
-  if (OpenImageCount >= 10) {
+  if (ModVT::OpenImageCount >= 10) {
     platform::Message("Only 10 files may be open at once.", "FILE LIMIT");
     RestoreShownSlot();
     return;
   }
-  // 2.
-  OpenFailed = false;
-  // 3. Linux filters are case-sensitive: the upper-case patterns are offered too.
+  ModVT::OpenFailed = false;
+  // Linux filters are case-sensitive: the upper-case patterns are offered too.
   platform::FileDialogRequest request;
   request.title = "File to View";
   request.filters = {{"Bitmaps (*.bmp)", {"*.bmp", "*.BMP"}},
                      {" FITS ( *.fit )( *.fts )( *.ftz )",
                       {"*.fit", "*.fts", "*.ftz", "*.FIT", "*.FTS", "*.FTZ"}}};
-  request.filterIndex = FileTypeIndex;
-  request.initialDir = DefaultDir;
+  request.filterIndex = ModVT::FileTypeIndex;
+  request.initialDir = ModVT::DefaultDir;
   request.fileMustExist = true;
-  // 5.
   platform::FileDialogResult chosen = platform::Current().OpenFileDialog(request);
   if (chosen.error == platform::kCancelError) {
     RestoreShownSlot();
@@ -49,48 +44,46 @@ void frmExamine::OpenImageFile() {
     RestoreShownSlot();
     return;
   }
-  // 6.
-  CurrentFileTitle = chosen.title;
-  DefaultDir = chosen.folder;
-  OpenFilePath = chosen.path;
+  ModVT::CurrentFileTitle = chosen.title;
+  ModVT::DefaultDir = chosen.folder;
+  ModVT::OpenFilePath = chosen.path;
   // A reader never creates a file: a name typed into the dialog that does
   // not exist is refused before any reader runs.
-  if (!FileExists(OpenFilePath)) {
+  if (!FileExists(ModVT::OpenFilePath)) {
     platform::SetPointer(platform::Pointer::Default);
-    platform::Message("The file " + OpenFilePath + " does not exist.", "FILE OPEN ERROR");
+    platform::Message("The file " + ModVT::OpenFilePath + " does not exist.", "FILE OPEN ERROR");
     RestoreShownSlot();
     return;
   }
-  // 7.
-  const std::string ext = LastThree(CurrentFileTitle);
-  const int n = OpenImageCount;
+  const std::string ext = LastThree(ModVT::CurrentFileTitle);
+  const int n = ModVT::OpenImageCount;
   if (IsBitmapExtension(ext)) {
-    const std::vector<Failure> refused = CheckBitmapFormat(OpenFilePath);
+    const std::vector<Failure> refused = CheckBitmapFormat(ModVT::OpenFilePath);
     ShowFailures(refused);
     if (!refused.empty()) {
       RestoreShownSlot();
       return;
     }
-    ShowIfFailed(OpenBitmap(OpenFilePath));
-    if (OpenFailed) {
+    ShowIfFailed(OpenBitmap(ModVT::OpenFilePath));
+    if (ModVT::OpenFailed) {
       RestoreShownSlot();
       return;
     }
   } else if (IsFitsExtension(ext)) {
-    ShowIfFailed(ReadFitsHeader(OpenFilePath));
-    if (!FitsHeaderValid) {
+    ShowIfFailed(ReadFitsHeader(ModVT::OpenFilePath));
+    if (!ModVT::FitsHeaderValid) {
       RestoreShownSlot();
       return;
     }
-    PixelBytes.assign(1, 0);
+    ModVT::PixelBytes.assign(1, 0);
     platform::SetPointer(platform::Pointer::Hourglass);
-    ShowIfFailed(ReadFitsData(OpenFilePath));
-    if (OpenFailed) {
+    ShowIfFailed(ReadFitsData(ModVT::OpenFilePath));
+    if (ModVT::OpenFailed) {
       RestoreShownSlot();
       return;
     }
     ShowIfFailed(MakeDisplayBitmap());
-    if (OpenFailed) {
+    if (ModVT::OpenFailed) {
       RestoreShownSlot();
       return;
     }
@@ -113,22 +106,19 @@ void frmExamine::OpenImageFile() {
 }
 
 void frmExamine::AppendOpenedSlot(int n) {
-  // 1. - 5.
   ClearCheck();
   Magnification = 1;
   EnableImageItems(true);
   ui_.Picture1->SetBackground(MenuColour());
   ui_.picMark->SetBackground(LightGrey());
   ClearReadouts();
-  // 6. - 7. The list and SlotNames stay parallel.
-  list_->InsertQuietly(n, QString::fromStdString(CurrentFileTitle));
-  SlotNames[n] = CurrentFileTitle;
-  OpenImageCount = static_cast<Integer>(n + 1);
-  // 8. - 10.
+  // The list and SlotNames stay parallel.
+  list_->InsertQuietly(n, QString::fromStdString(ModVT::CurrentFileTitle));
+  ModVT::SlotNames[n] = ModVT::CurrentFileTitle;
+  ModVT::OpenImageCount = static_cast<Integer>(n + 1);
   list_->SetIndexQuietly(n);
   ShownSlot = static_cast<Integer>(n);
   DisplayImage(n);
-  // 11. - 12.
   platform::SetPointer(platform::Pointer::Default);
   ui_.picMark->setCursor(Qt::CrossCursor);
   FileHandlerEnd();

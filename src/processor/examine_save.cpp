@@ -36,8 +36,6 @@
 
 namespace vt {
 
-using namespace ModVT;
-
 namespace {
 
 // Tools items whose check marks the save reads.
@@ -57,9 +55,9 @@ constexpr int kToolFlipHor = 16;
 // working folder reached through another name (a link).
 bool IsWorkingFile(const std::string& path) {
   namespace fs = std::filesystem;
-  if (WorkPath.empty()) return false;
+  if (ModVT::WorkPath.empty()) return false;
   std::error_code ec;
-  const fs::path work = fs::weakly_canonical(fs::path(WorkPath), ec);
+  const fs::path work = fs::weakly_canonical(fs::path(ModVT::WorkPath), ec);
   if (ec) return false;
   const fs::path target = fs::weakly_canonical(fs::path(path), ec);
   if (!ec && target.parent_path() == work && IsWorkingFileName(target.filename().string()))
@@ -79,7 +77,7 @@ bool IsWorkingFile(const std::string& path) {
 std::string ShownFile(const frmExamine& w) {
   if (w.effectActive()) return EffectFilePath();
   if (w.magnification() > 1) return EnlargementFilePath();
-  return SlotFilePath(CurrentSlot);
+  return SlotFilePath(ModVT::CurrentSlot);
 }
 
 void SaveError(const std::string& text) {
@@ -92,20 +90,18 @@ void SaveError(const std::string& text) {
 frmSave16* frmExamine::Save16Window() const { return qobject_cast<frmSave16*>(Save16.data()); }
 
 void frmExamine::SaveImageAs() {
-  // 1. The Save dialog. Linux filters are case-sensitive: both cases of the
+  // The Save dialog. Linux filters are case-sensitive: both cases of the
   // bitmap pattern are offered.
   platform::FileDialogRequest request;
   request.title = "Save Image As...";
   request.filters = {{"Bitmap File (*.bmp)", {"*.bmp", "*.BMP"}},
                      {"FITS File ( *.fts,*.FTS,*.fit,*.FIT)", {"*.fts", "*.FTS", "*.fit", "*.FIT"}}};
-  request.filterIndex = FileTypeIndex;
+  request.filterIndex = ModVT::FileTypeIndex;
   request.fileName.clear();
   request.defaultExt = "fts";
   request.overwritePrompt = true;
-  // 2.
   platform::SetPointer(platform::Pointer::Default);
-  request.initialDir = SaveDir;
-  // 4.
+  request.initialDir = ModVT::SaveDir;
   const platform::FileDialogResult chosen = platform::Current().SaveFileDialog(request);
   if (chosen.error == platform::kCancelError) return;
   if (chosen.error != 0) {
@@ -113,8 +109,7 @@ void frmExamine::SaveImageAs() {
     platform::Message("Error Number " + std::to_string(chosen.error), "DATA SAVE ERROR");
     return;
   }
-  // 5.
-  SaveDir = chosen.folder;
+  ModVT::SaveDir = chosen.folder;
   // The name is tested before anything is committed: a refused name
   // changes nothing but SaveDir.
   const std::string ext = LastThree(chosen.title);
@@ -131,22 +126,20 @@ void frmExamine::SaveImageAs() {
                       "SAVE ERROR");
     return;
   }
-  if (CurrentSlot < 0 || CurrentSlot >= OpenImageCount) return;
+  if (ModVT::CurrentSlot < 0 || ModVT::CurrentSlot >= ModVT::OpenImageCount) return;
 
   const bool saved = bitmap ? SaveBitmapCopy(path, ShownFile(*this)) : WriteFitsFile(path);
   if (!saved) {
     platform::SetPointer(platform::Pointer::Default);
     return;
   }
-  // 8.
-  CurrentFileTitle = chosen.title;
+  ModVT::CurrentFileTitle = chosen.title;
   SaveTail();
 }
 
 bool frmExamine::SaveBitmapCopy(const std::string& path, const std::string& shownFile) {
-  // 1.
   platform::SetPointer(platform::Pointer::Hourglass);
-  // 2. - 3. The 8-bit bitmap as the view shows it (grey, or with the
+  // The 8-bit bitmap as the view shows it (grey, or with the
   // pseudo-colour palette), copied whole.
   std::vector<uint8_t> bytes;
   const int64_t length = FileLength(shownFile);
@@ -163,47 +156,44 @@ bool frmExamine::SaveBitmapCopy(const std::string& path, const std::string& show
   }
   if (!CommitShownImage()) return false;
   Magnification = 1;
-  // 4. From now on the slot is an 8-bit image: it keeps no full-depth data.
-  PixelType = 1;
-  SlotPixelType[CurrentSlot] = 1;
-  SlotData[CurrentSlot].Clear();
-  SlotHeaders[CurrentSlot].clear();
-  SlotFileSizes[CurrentSlot].clear();
+  // From now on the slot is an 8-bit image: it keeps no full-depth data.
+  ModVT::PixelType = 1;
+  ModVT::SlotPixelType[ModVT::CurrentSlot] = 1;
+  ModVT::SlotData[ModVT::CurrentSlot].Clear();
+  ModVT::SlotHeaders[ModVT::CurrentSlot].clear();
+  ModVT::SlotFileSizes[ModVT::CurrentSlot].clear();
   return true;
 }
 
 bool frmExamine::WriteFitsFile(const std::string& path) {
-  const Integer slot = CurrentSlot;
-  const Integer typeBefore = PixelType;
+  const Integer slot = ModVT::CurrentSlot;
+  const Integer typeBefore = ModVT::PixelType;
   auto checked = [this](int item) { return ui_.mnuToolSel[item]->isChecked(); };
   const std::string shown = ShownFile(*this);
-  // 1.
-  PixelType = SlotPixelType[slot];
-  // 2.
+  ModVT::PixelType = ModVT::SlotPixelType[slot];
   if (checked(kToolPseudoColor)) {
     platform::Message("A colored image can't be saved in FITS format, so the image will be grayscale.",
                       "FITS Limitation");
-    PixelType = 1;
+    ModVT::PixelType = 1;
   }
-  // 3.
-  if (checked(kToolRaster)) PixelType = 1;
-  if (checked(kToolEdge)) PixelType = 1;
+  if (checked(kToolRaster)) ModVT::PixelType = 1;
+  if (checked(kToolEdge)) ModVT::PixelType = 1;
 
-  // 4. The header values and pixel block of the picture on show (the
+  // The header values and pixel block of the picture on show (the
   // enlargement, the effect or the slot image): the header's size and the
   // 8-bit data come from them. Nothing is committed before the file is
   // written.
   if (!ReadBitmapHeader(shown) || !ReadWorkingPixels(shown)) {
     SaveError("The image on show (" + shown + ") could not be read, so " + path +
               " was not written.");
-    PixelType = typeBefore;
+    ModVT::PixelType = typeBefore;
     return false;
   }
   // 16 bits are offered only when the slot's full-depth data, with the
   // checked tool or the magnification re-applied, gives the picture's
   // size, and the slot holds no processed result the data would not show.
-  if (PixelType != 1) {
-    const SingleArray2D& data = SlotData[slot];
+  if (ModVT::PixelType != 1) {
+    const SingleArray2D& data = ModVT::SlotData[slot];
     int64_t w = data.width, h = data.height;
     const bool anyTool = checked(kToolNegative) || checked(kToolDeconv) || checked(kToolRotate90) ||
                          checked(kToolRotate180) || checked(kToolFlipVert) || checked(kToolFlipHor);
@@ -214,60 +204,60 @@ bool frmExamine::WriteFitsFile(const std::string& path) {
       w *= m;
       h *= m;
     }
-    const bool typeHasData = PixelType == 2 || PixelType == 4 || PixelType == -4;
-    const bool processed = HasProcessedMark(SlotNames[slot]);
-    if (!typeHasData || data.Empty() || processed || w != static_cast<int64_t>(ImageWidth) ||
-        h != static_cast<int64_t>(ImageHeight))
-      PixelType = 1;
+    const bool typeHasData =
+        ModVT::PixelType == 2 || ModVT::PixelType == 4 || ModVT::PixelType == -4;
+    const bool processed = HasProcessedMark(ModVT::SlotNames[slot]);
+    if (!typeHasData || data.Empty() || processed || w != static_cast<int64_t>(ModVT::ImageWidth) ||
+        h != static_cast<int64_t>(ModVT::ImageHeight))
+      ModVT::PixelType = 1;
   }
 
-  // 5.
   {
     frmFITS options(this);
     platform::Current().RunModal(options);
   }
-  // 6.
   platform::SetPointer(platform::Pointer::Hourglass);
-  // 7. and 10.: the cards and the data block.
+  // The cards and the data block are built in memory before anything is
+  // written, so running out of memory leaves the chosen file as it was.
   try {
     BuildFitsHeader();
-    if (PixelType == 1) {
+    if (ModVT::PixelType == 1) {
       // The slot keeps the values written as its data, not the full-depth
       // data of some earlier image.
-      const Long w = static_cast<Long>(ImageWidth), h = static_cast<Long>(ImageHeight);
-      ImageData.Resize(w, h);
-      for (size_t i = 0; i < ImageData.values.size(); ++i) ImageData.values[i] = FitsDataBuffer[i];
+      const Long w = static_cast<Long>(ModVT::ImageWidth),
+                 h = static_cast<Long>(ModVT::ImageHeight);
+      ModVT::ImageData.Resize(w, h);
+      for (size_t i = 0; i < ModVT::ImageData.values.size(); ++i)
+        ModVT::ImageData.values[i] = ModVT::FitsDataBuffer[i];
     } else {
       SixteenBitSave();
-      PixelType = 2;
+      ModVT::PixelType = 2;
       platform::SetPointer(platform::Pointer::Hourglass);
     }
   } catch (const std::bad_alloc&) {
     SaveError("There is not enough memory to build the data of " + path + ". The file was not written.");
-    PixelType = typeBefore;
+    ModVT::PixelType = typeBefore;
     return false;
   }
-  // 8. - 11. Header and data into a new file that replaces the chosen one
+  // Header and data into a new file that replaces the chosen one
   // whole, or leaves it as it was.
   const std::string err = WriteFitsFileData(path);
   if (!err.empty()) {
     SaveError(err);
-    PixelType = typeBefore;
+    ModVT::PixelType = typeBefore;
     return false;
   }
   if (!CommitShownImage()) {
-    PixelType = typeBefore;
+    ModVT::PixelType = typeBefore;
     return false;
   }
-  // 12.
-  FitsHeaderCards.resize(10);
-  // 13.
+  ModVT::FitsHeaderCards.resize(10);
   StoreSlot(slot);
   return true;
 }
 
 bool frmExamine::CommitShownImage() {
-  const std::string slotFile = SlotFilePath(CurrentSlot);
+  const std::string slotFile = SlotFilePath(ModVT::CurrentSlot);
   if (EffectActive) {
     const std::string effect = EffectFilePath();
     if (!ReplaceFile(effect, slotFile)) {
@@ -288,21 +278,18 @@ bool frmExamine::CommitShownImage() {
 }
 
 void frmExamine::SaveTail() {
-  const Integer slot = CurrentSlot;
-  // 1.
-  list_->RenameQuietly(slot, QString::fromStdString(CurrentFileTitle));
-  SlotNames[slot] = CurrentFileTitle;
+  const Integer slot = ModVT::CurrentSlot;
+  list_->RenameQuietly(slot, QString::fromStdString(ModVT::CurrentFileTitle));
+  ModVT::SlotNames[slot] = ModVT::CurrentFileTitle;
   list_->SetIndexQuietly(slot);
   ShownSlot = slot;
-  // 3. The slot's picture from the data just saved.
-  if (PixelType == 2 && !RefreshDisplayBitmap())
+  // The slot's picture from the data just saved.
+  if (ModVT::PixelType == 2 && !RefreshDisplayBitmap())
     SaveError("The image was saved, but its picture could not be rebuilt from the saved data; "
               "the picture on show is the 8-bit image.");
-  // 4.
   Magnification = 1;
   ClearCheck();
   DisplayImage(slot);
-  // 5.
   platform::SetPointer(platform::Pointer::Default);
   FileHandlerEnd();
 }
@@ -311,19 +298,19 @@ void frmExamine::SixteenBitSave() {
   auto checked = [this](int item) { return ui_.mnuToolSel[item]->isChecked(); };
   RunSixteenBitSave([&] {
     if (checked(kToolNegative))
-      Negative16InPlace(ImageData);
+      Negative16InPlace(ModVT::ImageData);
     else if (checked(kToolDeconv))
       Deconv16();
     else if (checked(kToolRotate90))
-      ImageData = Rotate90_16(ImageData);
+      ModVT::ImageData = Rotate90_16(ModVT::ImageData);
     else if (checked(kToolRotate180))
-      Rotate180_16InPlace(ImageData);
+      Rotate180_16InPlace(ModVT::ImageData);
     else if (checked(kToolFlipVert))
-      FlipVert16InPlace(ImageData);
+      FlipVert16InPlace(ModVT::ImageData);
     else if (checked(kToolFlipHor))
-      FlipHor16InPlace(ImageData);
+      FlipHor16InPlace(ModVT::ImageData);
     else if (Magnification > 1)
-      ImageData = Magnify16(ImageData, static_cast<int>(Magnification), MagModeShown);
+      ModVT::ImageData = Magnify16(ModVT::ImageData, static_cast<int>(Magnification), MagModeShown);
   });
 }
 
@@ -350,27 +337,28 @@ void frmExamine::Deconv16() {
   WindowInputLock lock(this);
 
   const DeconvParams params = DeconvParams::SixteenBit(
-      DeconvRadius, DeconvMode == 0 ? DeconvRule::DeepSky : DeconvRule::Standard);
+      ModVT::DeconvRadius, ModVT::DeconvMode == 0 ? DeconvRule::DeepSky : DeconvRule::Standard);
   DeconvCallbacks cb;
   cb.passStart = [this](Integer pass) {
     platform::Yield();
     if (frmSave16* f = Save16Window()) {
-      f->ProgressBar1->setValue(0);
-      f->Label2->setText(QString::fromStdString(DeconvIterationText(pass)));
+      f->ui().ProgressBar1->setValue(0);
+      f->ui().Label2->setText(QString::fromStdString(DeconvIterationText(pass)));
     }
   };
   cb.progress = [this](Long row, Long rowCount) {
-    if (frmSave16* f = Save16Window()) f->ProgressBar1->setValue(DeconvProgressPercent(row, rowCount));
+    if (frmSave16* f = Save16Window()) f->ui().ProgressBar1->setValue(DeconvProgressPercent(row, rowCount));
   };
   // Once a row: the platform may let the events run less often than that.
   cb.yield = [] { platform::YieldInLoop(); };
   cb.passReport = [this](Integer, Single percent) {
-    if (frmSave16* f = Save16Window()) f->Label4->setText(QString::fromStdString(Deconv16ErrorText(percent)));
+    if (frmSave16* f = Save16Window()) f->ui().Label4->setText(QString::fromStdString(Deconv16ErrorText(percent)));
   };
   cb.cancelled = [] { return false; };  // this run cannot be cancelled
   // W and H are those of the data, which the save made sure the picture's
   // header values agree with.
-  Deconvolve(ImageData.values.data(), ImageData.width, ImageData.height, params, cb);
+  Deconvolve(ModVT::ImageData.values.data(), ModVT::ImageData.width, ModVT::ImageData.height,
+             params, cb);
 }
 
 }  // namespace vt

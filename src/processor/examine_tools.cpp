@@ -25,7 +25,6 @@
 
 namespace vt {
 
-using namespace ModVT;
 using Effect = frmExamine::ToolEffect;
 
 namespace {
@@ -59,7 +58,7 @@ const ToggleRow kToggles[] = {
 
 std::string EffectPath() { return EffectFilePath(); }
 // The slot file's name in the working folder, as CopyToDummy takes it.
-std::string SlotName() { return SlotFileName(CurrentSlot); }
+std::string SlotName() { return SlotFileName(ModVT::CurrentSlot); }
 
 QString Whole(Single v) { return QString::number(static_cast<long long>(v)); }
 
@@ -72,7 +71,7 @@ void WriteFailed(frmExamine& w, TemplateStatus status, const std::string& templa
 
 // The slot's header values and pixel block, read from the slot file.
 bool ReadSlotBlock() {
-  const std::string slot = SlotFilePath(CurrentSlot);
+  const std::string slot = SlotFilePath(ModVT::CurrentSlot);
   bool ok = ReadBitmapHeader(slot);
   ok = ReadWorkingPixels(slot) && ok;
   return ok;
@@ -94,7 +93,7 @@ template <typename Op>
 void frmExamine::ComputeOverCopy(Op op) {
   if (!CopyToDummy(SlotName())) return CopyToDummyFailed();
   WorkBytes = op(BlockFromState()).bytes;
-  PixelBytes = WorkBytes;
+  ModVT::PixelBytes = WorkBytes;
   if (!WriteEffectBlock()) return EffectNotWritten();
   ShowEffectFile();
 }
@@ -131,10 +130,10 @@ void frmExamine::mnuToolSel_Click(int index) {
   // the handler below decides, they show the model again.
   MirrorActiveEffect();
   // Without images only the Preferences item works.
-  if (index <= 21 && OpenImageCount <= 0) return;
+  if (index <= 21 && ModVT::OpenImageCount <= 0) return;
   // The window's position, in twips, for the dialogs and windows below.
-  WindowLeft = static_cast<Single>(pos().x() * 15);
-  WindowTop = static_cast<Single>(pos().y() * 15);
+  ModVT::WindowLeft = static_cast<Single>(pos().x() * 15);
+  ModVT::WindowTop = static_cast<Single>(pos().y() * 15);
   DispatchMenu(ToolMenuTable(), *this, index);
 }
 
@@ -153,15 +152,14 @@ void frmExamine::ToggleEffect(int index) {
   const ToolEffect t = EffectOfToolItem(index);
   if (t == ToolEffect::None || t == ToolEffect::Deconvolution) return;
   const bool pixelEffect = index >= 4 && index <= 7;
-  // 1. Effects are shown 1:1.
+  // An effect is computed from the slot's own pixels, so it is shown 1:1.
   Magnification = 1;
-  // 2. The pixel effects clear the mark; the rotations and flips keep it
+  // The pixel effects clear the mark; the rotations and flips keep it
   // and set the pointer themselves.
   if (pixelEffect) {
     ClearMark();
     platform::SetPointer(platform::Pointer::Hourglass);
   }
-  // 3. - 4.
   const bool switchingOff = ActiveEffect == t;
   if (!switchingOff) ClearCheck();
   SetActiveEffect(switchingOff ? ToolEffect::None : t);
@@ -176,10 +174,9 @@ void frmExamine::ToggleEffect(int index) {
     case ToolEffect::FlipHor: FlipHor(); break;
     default: break;
   }
-  // 5. The size of the image now on show.
-  ui_.txbWidth->setText(Whole(ImageWidth));
-  ui_.txbHeight->setText(Whole(ImageHeight));
-  // 6.
+  // A rotation by 90 swaps the sizes: the read-outs follow the image now on show.
+  ui_.txbWidth->setText(Whole(ModVT::ImageWidth));
+  ui_.txbHeight->setText(Whole(ModVT::ImageHeight));
   if (pixelEffect) platform::SetPointer(platform::Pointer::Default);
 }
 
@@ -194,16 +191,16 @@ bool frmExamine::CopyToDummy(const std::string& name) {
 }
 
 void frmExamine::ShowSlotFile() {
-  const std::string slot = SlotFilePath(CurrentSlot);
+  const std::string slot = SlotFilePath(ModVT::CurrentSlot);
   ReadSlotBlock();
   ui_.picMark->LoadPicture(QString::fromStdString(slot));
   SizeCheck();
-  ui_.txbWidth->setText(Whole(ImageWidth));
-  ui_.txbHeight->setText(Whole(ImageHeight));
+  ui_.txbWidth->setText(Whole(ModVT::ImageWidth));
+  ui_.txbHeight->setText(Whole(ModVT::ImageHeight));
 }
 
 void frmExamine::CopyToDummyFailed() {
-  if (!examine_detail::PeekWorkingBitmap(SlotFilePath(CurrentSlot)).readable)
+  if (!examine_detail::PeekWorkingBitmap(SlotFilePath(ModVT::CurrentSlot)).readable)
     EffectFailed(kSlotUnreadable, kOpenError);
   else
     EffectNotWritten();
@@ -233,7 +230,7 @@ void frmExamine::EffectFailed(const std::string& text, const std::string& captio
 void frmExamine::Raster() {
   if (ActiveEffect != ToolEffect::Raster) return SwitchOff(*this);
   // Cycles outside 0..128 are limited by the operation itself.
-  ComputeOverCopy([](const PixelBlock& b) { return ::vt::Raster(b, RasterCycles); });
+  ComputeOverCopy([](const PixelBlock& b) { return ::vt::Raster(b, ModVT::RasterCycles); });
 }
 
 void frmExamine::Edge() {
@@ -252,7 +249,7 @@ void frmExamine::PseudoColor() {
   if (!ReadSlotBlock()) return EffectFailed(kSlotUnreadable, kOpenError);
   TemplateStatus status = TemplateStatus::Ok;
   if (!WritePseudoColorEffect(&status))
-    return WriteFailed(*this, status, PseudoColorTemplateName(PseudoColorScheme));
+    return WriteFailed(*this, status, PseudoColorTemplateName(ModVT::PseudoColorScheme));
   ShowEffectFile();
 }
 
@@ -269,8 +266,8 @@ void frmExamine::Rotate90() {
   TemplateStatus status = TemplateStatus::Ok;
   if (!WriteRotatedEffect(&status)) return WriteFailed(*this, status, "gr_8.bm_");
   if (!ShowEffectFile()) return;
-  ui_.txbWidth->setText(Whole(ImageWidth));
-  ui_.txbHeight->setText(Whole(ImageHeight));
+  ui_.txbWidth->setText(Whole(ModVT::ImageWidth));
+  ui_.txbHeight->setText(Whole(ModVT::ImageHeight));
 }
 
 void frmExamine::Rotate180() {

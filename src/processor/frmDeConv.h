@@ -30,23 +30,27 @@ class frmDeConv : public QDialog {
 
   // -1 from the dialog's creation until Apply starts a run; -1 again when
   // Cancel or the close box ends the dialog.
-  Integer Cancelled = -1;
+  Integer cancelled() const { return Cancelled; }
 
-  QLabel* Label1;
-  QLineEdit* txbRad;
-  UpDown* UpDown1;  // the radius times 10, 5..200; not bound to txbRad
-  QGroupBox* Frame2;
-  QRadioButton* Option1;  // "Standard"
-  QRadioButton* Option2;  // "Deep-Sky"
-  QPushButton* cmdApply;
-  QPushButton* cmdCancel;
-  QGroupBox* Frame1;  // the progress frame, shown when a run starts
-  QLabel* Label3;
-  QProgressBar* ProgressBar1;
-  QLabel* Label2;
-  QLabel* lblIteration;
-  QLabel* Label4;
-  QLabel* lblError;
+  // The dialog's controls, by their design names.
+  struct Controls {
+    QLabel* Label1 = nullptr;
+    QLineEdit* txbRad = nullptr;
+    UpDown* UpDown1 = nullptr;  // the radius times 10, 5..200; not bound to txbRad
+    QGroupBox* Frame2 = nullptr;
+    QRadioButton* Option1 = nullptr;  // "Standard"
+    QRadioButton* Option2 = nullptr;  // "Deep-Sky"
+    QPushButton* cmdApply = nullptr;
+    QPushButton* cmdCancel = nullptr;
+    QGroupBox* Frame1 = nullptr;  // the progress frame, shown when a run starts
+    QLabel* Label3 = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* lblIteration = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* lblError = nullptr;
+  };
+  const Controls& ui() const { return ui_; }
 
   void cmdApply_Click();
   void cmdCancel_Click();
@@ -68,6 +72,8 @@ class frmDeConv : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  Controls ui_;
+  Integer Cancelled = -1;
   // The engine on the shared pixel block, with this dialog's progress.
   // False when the engine refused the block.
   bool RunDeconvolve();

@@ -30,8 +30,6 @@
 
 namespace vt {
 
-using namespace ModVT;
-
 namespace {
 
 // What a toolbar key does: menu (0 File, 1 Tools), item, and whether it also
@@ -166,10 +164,10 @@ frmExamine::frmExamine(QWidget* parent) : QMainWindow(parent) {
   BuildControls();
   BuildToolbar();
 
-  move(static_cast<int>(WindowLeft / 15), static_cast<int>(WindowTop / 15));
+  move(static_cast<int>(ModVT::WindowLeft / 15), static_cast<int>(ModVT::WindowTop / 15));
   Magnification = 1;
-  DeconvCancel = false;
-  ResultPending = false;
+  ModVT::DeconvCancel = false;
+  ModVT::ResultPending = false;
   EffectActive = false;
   // Save, Close and Print need an image.
   EnableImageItems(false);
@@ -179,13 +177,13 @@ frmExamine::frmExamine(QWidget* parent) : QMainWindow(parent) {
   ui_.picMark->SetBorder(false);
   ui_.Picture1->SetAutoSize(false);
   ui_.Picture1->SetBorder(false);
-  if (OpenImageCount > 0) {
+  if (ModVT::OpenImageCount > 0) {
     ui_.picMark->setCursor(Qt::CrossCursor);
-    list_->Fill(CurrentSlot);
-    ShownSlot = CurrentSlot;
+    list_->Fill(ModVT::CurrentSlot);
+    ShownSlot = ModVT::CurrentSlot;
     ui_.Picture1->SetBackground(MenuColour());
     ui_.picMark->SetBackground(LightGrey());
-    DisplayImage(CurrentSlot);
+    DisplayImage(ModVT::CurrentSlot);
     EnableImageItems(true);
   }
   // Ends the hourglass of start-up.
@@ -328,7 +326,7 @@ QToolButton* frmExamine::ButtonByKey(const QString& key) const {
 void frmExamine::ToolbarDispatch(const QString& key) {
   for (const KeyAction& k : kKeyActions) {
     if (key != k.key) continue;
-    if (OpenImageCount > 0 || k.withoutImages) {
+    if (ModVT::OpenImageCount > 0 || k.withoutImages) {
       if (k.menu == 0)
         mnuFileSel_Click(k.item);
       else
@@ -351,22 +349,22 @@ void frmExamine::DisplayImage(int n) {
   std::string f = SlotFilePath(n);
   ReadBitmapHeader(f);
   ReadWorkingPixels(f);
-  ui_.txbWidth->setText(QString::number(static_cast<long long>(ImageWidth)));
-  ui_.txbHeight->setText(QString::number(static_cast<long long>(ImageHeight)));
+  ui_.txbWidth->setText(QString::number(static_cast<long long>(ModVT::ImageWidth)));
+  ui_.txbHeight->setText(QString::number(static_cast<long long>(ModVT::ImageHeight)));
   ui_.picMark->LoadPicture(QString::fromStdString(f));
   SizeCheck();
-  CurrentSlot = static_cast<Integer>(n);
-  CurrentImageName = SlotNames[n];
+  ModVT::CurrentSlot = static_cast<Integer>(n);
+  ModVT::CurrentImageName = ModVT::SlotNames[n];
   ClearReadouts();
   platform::SetPointer(platform::Pointer::Default);
 }
 
 void frmExamine::SizeCheck() {
-  view_->SizeCheck(static_cast<int>(ImageWidth), static_cast<int>(ImageHeight));
+  view_->SizeCheck(static_cast<int>(ModVT::ImageWidth), static_cast<int>(ModVT::ImageHeight));
 }
 
 void frmExamine::Combo1_Click() {
-  if (OpenImageCount <= 0 || list_->SuppressComboEvents()) return;
+  if (ModVT::OpenImageCount <= 0 || list_->SuppressComboEvents()) return;
   int i = ui_.Combo1->currentIndex();
   if (i < 0 || i == ShownSlot) return;
   ShownSlot = static_cast<Integer>(i);
@@ -398,7 +396,7 @@ void frmExamine::FileHandlerEnd() {
 void frmExamine::RestoreShownSlot() {
   list_->SetSuppressComboEvents(false);
   platform::SetPointer(platform::Pointer::Default);
-  if (OpenImageCount > 0) DisplayImage(CurrentSlot);
+  if (ModVT::OpenImageCount > 0) DisplayImage(ModVT::CurrentSlot);
 }
 
 void frmExamine::mnuFileSel_Click(int index) {

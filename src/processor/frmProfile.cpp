@@ -10,8 +10,6 @@
 
 namespace vt {
 
-using namespace ModVT;
-
 namespace {
 const QColor kBlack(0, 0, 0);
 const QColor kRed(255, 0, 0);
@@ -42,10 +40,10 @@ frmProfile::frmProfile(QWidget* owner) : QDialog(owner) {
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                  Qt::MSWindowsFixedSizeDialogHint);
   setFixedSize(560, 380);
-  picXP = MakePlot(this, 44, 30);
-  picXP->setObjectName("picXP");
-  picYP = MakePlot(this, 314, 30);
-  picYP->setObjectName("picYP");
+  ui_.picXP = MakePlot(this, 44, 30);
+  ui_.picXP->setObjectName("picXP");
+  ui_.picYP = MakePlot(this, 314, 30);
+  ui_.picYP->setObjectName("picYP");
   StaticLabel(this, "X Profile", 44 + 70, 8);
   StaticLabel(this, "Y Profile", 314 + 70, 8);
   StaticLabel(this, "Left", 44, 308);
@@ -55,16 +53,16 @@ frmProfile::frmProfile(QWidget* owner) : QDialog(owner) {
   StaticLabel(this, "Pixel Position", 44 + 62, 308);
   StaticLabel(this, "Pixel Position", 314 + 62, 308);
 
-  cmdRefresh = new QPushButton("&Remove Grid", this);
-  cmdRefresh->setGeometry(60, 336, 130, 28);
-  cmdGrid = new QPushButton("&Show Grid", this);
-  cmdGrid->setGeometry(215, 336, 130, 28);
-  cmdGrid->setDefault(true);
-  cmdClose = new QPushButton("&Close", this);
-  cmdClose->setGeometry(370, 336, 130, 28);
-  connect(cmdRefresh, &QPushButton::clicked, this, &frmProfile::cmdRefresh_Click);
-  connect(cmdGrid, &QPushButton::clicked, this, &frmProfile::cmdGrid_Click);
-  connect(cmdClose, &QPushButton::clicked, this, &QDialog::reject);  // the cancel button
+  ui_.cmdRefresh = new QPushButton("&Remove Grid", this);
+  ui_.cmdRefresh->setGeometry(60, 336, 130, 28);
+  ui_.cmdGrid = new QPushButton("&Show Grid", this);
+  ui_.cmdGrid->setGeometry(215, 336, 130, 28);
+  ui_.cmdGrid->setDefault(true);
+  ui_.cmdClose = new QPushButton("&Close", this);
+  ui_.cmdClose->setGeometry(370, 336, 130, 28);
+  connect(ui_.cmdRefresh, &QPushButton::clicked, this, &frmProfile::cmdRefresh_Click);
+  connect(ui_.cmdGrid, &QPushButton::clicked, this, &frmProfile::cmdGrid_Click);
+  connect(ui_.cmdClose, &QPushButton::clicked, this, &QDialog::reject);  // the cancel button
 
   PlaceFromWindowPosition(this, 5550, 1125);
 }
@@ -77,41 +75,41 @@ void frmProfile::showEvent(QShowEvent* e) {
 }
 
 void frmProfile::cmdRefresh_Click() {
-  picXP->ClearOverlay();
-  picYP->ClearOverlay();
-  const double X = CursorX, Y = CursorY, H = ImageHeight;
+  ui_.picXP->ClearOverlay();
+  ui_.picYP->ClearOverlay();
+  const double X = ModVT::CursorX, Y = ModVT::CursorY, H = ModVT::ImageHeight;
 
   // X plot.
   {
     const double a = X < 50 ? 50 - X : 0;
-    const double n = static_cast<double>(ProfileX.size()) - 1;
-    for (size_t i = 0; i < ProfileX.size(); ++i) {
-      double v = ProfileX[i];
+    const double n = static_cast<double>(ModVT::ProfileX.size()) - 1;
+    for (size_t i = 0; i < ModVT::ProfileX.size(); ++i) {
+      double v = ModVT::ProfileX[i];
       double x0 = 2 * (a + static_cast<double>(i));
-      picXP->AddLine(QPointF(x0, 0), QPointF(x0, v), kBlack);
-      picXP->AddLine(QPointF(x0 + 1, 0), QPointF(x0 + 1, v), kBlack);
+      ui_.picXP->AddLine(QPointF(x0, 0), QPointF(x0, v), kBlack);
+      ui_.picXP->AddLine(QPointF(x0 + 1, 0), QPointF(x0 + 1, v), kBlack);
     }
-    if (a > 0) picXP->AddLine(QPointF(0, 0), QPointF(2 * a, 0), kRed);
-    if (a + n < 100) picXP->AddLine(QPointF(2 * (a + n), 0), QPointF(200, 0), kRed);
+    if (a > 0) ui_.picXP->AddLine(QPointF(0, 0), QPointF(2 * a, 0), kRed);
+    if (a + n < 100) ui_.picXP->AddLine(QPointF(2 * (a + n), 0), QPointF(200, 0), kRed);
   }
   // Y plot, mirrored so that up in the picture is right in the plot.
   {
     const double c = (H - 1 - Y < 50) ? 50 - (H - 1 - Y) : 0;
-    const double n = static_cast<double>(ProfileY.size()) - 1;
-    for (size_t i = 0; i < ProfileY.size(); ++i) {
-      double v = ProfileY[i];
+    const double n = static_cast<double>(ModVT::ProfileY.size()) - 1;
+    for (size_t i = 0; i < ModVT::ProfileY.size(); ++i) {
+      double v = ModVT::ProfileY[i];
       double ci = c + static_cast<double>(i);
-      picYP->AddLine(QPointF(199 - 2 * ci, 0), QPointF(199 - 2 * ci, v), kBlack);
-      picYP->AddLine(QPointF(198 - 2 * ci, 0), QPointF(198 - 2 * ci, v), kBlack);
+      ui_.picYP->AddLine(QPointF(199 - 2 * ci, 0), QPointF(199 - 2 * ci, v), kBlack);
+      ui_.picYP->AddLine(QPointF(198 - 2 * ci, 0), QPointF(198 - 2 * ci, v), kBlack);
     }
-    if (c > 0) picYP->AddLine(QPointF(200, 0), QPointF(200 - 2 * c, 0), kRed);
-    if (c + n < 100) picYP->AddLine(QPointF(199 - 2 * (c + n), 0), QPointF(0, 0), kRed);
+    if (c > 0) ui_.picYP->AddLine(QPointF(200, 0), QPointF(200 - 2 * c, 0), kRed);
+    if (c + n < 100) ui_.picYP->AddLine(QPointF(199 - 2 * (c + n), 0), QPointF(0, 0), kRed);
   }
   update();  // ProfileScale is drawn with the window
 }
 
 void frmProfile::cmdGrid_Click() {
-  for (PictureBox* box : {picXP, picYP}) {
+  for (PictureBox* box : {ui_.picXP, ui_.picYP}) {
     for (int x = 10; x <= 190; x += 10) box->AddLine(QPointF(x, 0), QPointF(x, 257), kGrey);
     for (int y = 25; y <= 250; y += 25) box->AddLine(QPointF(0, y), QPointF(201, y), kGrey);
   }
@@ -145,8 +143,8 @@ void frmProfile::paintEvent(QPaintEvent* e) {
   QFont f = font();
   f.setPointSizeF(7);
   p.setFont(f);
-  ProfileScale(p, picXP, false);
-  ProfileScale(p, picYP, true);
+  ProfileScale(p, ui_.picXP, false);
+  ProfileScale(p, ui_.picYP, true);
 }
 
 }  // namespace vt

@@ -14,11 +14,15 @@ class frmProfile : public QDialog {
   Q_OBJECT
  public:
   explicit frmProfile(QWidget* owner = nullptr);
-  PictureBox* picXP;
-  PictureBox* picYP;
-  QPushButton* cmdRefresh;  // "&Remove Grid"
-  QPushButton* cmdGrid;     // "&Show Grid"
-  QPushButton* cmdClose;
+  // The dialog's controls, by their design names.
+  struct Controls {
+    PictureBox* picXP = nullptr;
+    PictureBox* picYP = nullptr;
+    QPushButton* cmdRefresh = nullptr;  // "&Remove Grid"
+    QPushButton* cmdGrid = nullptr;     // "&Show Grid"
+    QPushButton* cmdClose = nullptr;
+  };
+  const Controls& ui() const { return ui_; }
 
   void cmdRefresh_Click();
   void cmdGrid_Click();
@@ -28,6 +32,7 @@ class frmProfile : public QDialog {
   void paintEvent(QPaintEvent* e) override;
 
  private:
+  Controls ui_;
   // The axes' ticks and texts beside both plots, drawn on the window.
   void ProfileScale(class QPainter& p, const PictureBox* box, bool yPlot);
 };

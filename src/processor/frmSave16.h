@@ -19,14 +19,21 @@ class frmSave16 : public QWidget {
   // live; it deletes itself when closed.
   frmSave16();
 
-  QProgressBar* ProgressBar1;
-  QLabel* Label1;
-  QLabel* Label2;
-  QLabel* Label3;
-  QLabel* Label4;
+  // The dialog's controls, by their design names.
+  struct Controls {
+    QProgressBar* ProgressBar1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+  };
+  const Controls& ui() const { return ui_; }
 
  protected:
   void closeEvent(class QCloseEvent* e) override;
+
+ private:
+  Controls ui_;
 };
 
 }  // namespace vt

@@ -1,7 +1,7 @@
 // Every window and dialog that exists, built at the platform's default font:
 // no label's or button's text is wider than its control, so no caption is
-// cut (a label that wraps on purpose shows all its lines), and the About
-// box's text needs no scroll bar.
+// cut or wrapped onto a second line, and the About box's text needs no
+// scroll bar.
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QLabel>
@@ -81,16 +81,13 @@ std::vector<std::string> CutCaptions(QWidget* window) {
   };
   for (QLabel* l : window->findChildren<QLabel*>()) {
     if (l->text().isEmpty() || !l->pixmap().isNull()) continue;
-    // A label that wraps on purpose is whole when all its lines fit.
-    if (l->wordWrap()) {
-      const int need = l->heightForWidth(l->width());
-      if (need > l->height()) report(l, l->text(), need, l->height());
-      continue;
-    }
+    // Wrapping is no way out: a wrapped caption's second line does not
+    // line up with the controls beside it, so a label that wraps counts as
+    // cut whenever its text does not fit on one line.
     const int need = TextWidth(l, l->text());
     if (need > RoomFor(l)) report(l, l->text(), need, RoomFor(l));
     // A label too low for its line is cut too.
-    if (!l->wordWrap() && l->fontMetrics().height() > l->contentsRect().height() + 2)
+    if (l->fontMetrics().height() > l->contentsRect().height() + 2)
       report(l, l->text(), l->fontMetrics().height(), l->contentsRect().height());
   }
   for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
@@ -179,8 +176,8 @@ TEST_F(Captions, TheAboutBoxShowsItsTextWithoutAScrollBar) {
   frmAbout about;
   about.show();
   QCoreApplication::processEvents();
-  EXPECT_EQ(about.txbAbout->verticalScrollBar()->maximum(), 0);
-  EXPECT_EQ(about.txbAbout->horizontalScrollBar()->maximum(), 0);
+  EXPECT_EQ(about.ui().txbAbout->verticalScrollBar()->maximum(), 0);
+  EXPECT_EQ(about.ui().txbAbout->horizontalScrollBar()->maximum(), 0);
 }
 
 // The check itself finds a cut caption.

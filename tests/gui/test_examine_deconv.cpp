@@ -77,7 +77,7 @@ const char* Name(Way w) {
 }
 void End(frmDeConv& d, Way way) {
   switch (way) {
-    case Way::CancelButton: QTest::mouseClick(d.cmdCancel, Qt::LeftButton); break;
+    case Way::CancelButton: QTest::mouseClick(d.ui().cmdCancel, Qt::LeftButton); break;
     case Way::CloseBox: d.close(); break;
     case Way::Escape: QTest::keyClick(&d, Qt::Key_Escape); break;
     case Way::Reject: d.reject(); break;
@@ -106,9 +106,9 @@ class ExamineDeconv : public ExamineToolsTest {
   }
   // Types the radius into the box, optionally picks Deep-Sky, and applies.
   static void TypeAndApply(frmDeConv& d, const QString& text, bool deepSky = false) {
-    d.txbRad->setText(text);
-    if (deepSky) QTest::mouseClick(d.Option2, Qt::LeftButton, {}, QPoint(4, d.Option2->height() / 2));
-    QTest::mouseClick(d.cmdApply, Qt::LeftButton);
+    d.ui().txbRad->setText(text);
+    if (deepSky) QTest::mouseClick(d.ui().Option2, Qt::LeftButton, {}, QPoint(4, d.ui().Option2->height() / 2));
+    QTest::mouseClick(d.ui().cmdApply, Qt::LeftButton);
   }
   // Nothing of the tool is left: the slot on show, its block, no effect.
   void ExpectSlotShown() {
@@ -149,31 +149,31 @@ TEST_F(ExamineDeconv, MenuAndToolbarOpenTheDialogBesideTheWindow) {
       // (WindowLeft + 5100, WindowTop + 305) twips, the window at (60, 45).
       EXPECT_EQ(ModVT::WindowLeft, 900);
       EXPECT_EQ(d.pos(), QPoint((900 + 5100) / 15, (675 + 305) / 15));
-      EXPECT_EQ(d.Label1->text(), "Radius (HWHM) of PSF In Pixels");
-      EXPECT_EQ(d.Option1->text(), "Standard");
-      EXPECT_EQ(d.Option2->text(), "Deep-Sky");
-      EXPECT_EQ(d.cmdApply->text(), "&Apply");
-      EXPECT_EQ(d.cmdCancel->text(), "&Cancel");
-      EXPECT_TRUE(d.cmdApply->isDefault());
-      EXPECT_EQ(d.Label3->text(), "Iteration Progress");
-      EXPECT_EQ(d.Label2->text(), "Iteration Number");
-      EXPECT_EQ(d.Label4->text(), "RMS Error");
+      EXPECT_EQ(d.ui().Label1->text(), "Radius (HWHM) of PSF In Pixels");
+      EXPECT_EQ(d.ui().Option1->text(), "Standard");
+      EXPECT_EQ(d.ui().Option2->text(), "Deep-Sky");
+      EXPECT_EQ(d.ui().cmdApply->text(), "&Apply");
+      EXPECT_EQ(d.ui().cmdCancel->text(), "&Cancel");
+      EXPECT_TRUE(d.ui().cmdApply->isDefault());
+      EXPECT_EQ(d.ui().Label3->text(), "Iteration Progress");
+      EXPECT_EQ(d.ui().Label2->text(), "Iteration Number");
+      EXPECT_EQ(d.ui().Label4->text(), "RMS Error");
       // A caption and the value beside it do not run together.
-      EXPECT_LT(d.Label2->geometry().right() + 3, d.lblIteration->x());
-      EXPECT_LT(d.Label4->geometry().right() + 3, d.lblError->x());
-      EXPECT_FALSE(d.Frame1->isVisible());
-      EXPECT_EQ(d.txbRad->text(), "3");
-      EXPECT_EQ(d.UpDown1->value(), 30);
-      EXPECT_EQ(d.UpDown1->minimum(), 5);
-      EXPECT_EQ(d.UpDown1->maximum(), 200);
-      EXPECT_TRUE(d.Option1->isChecked());
-      EXPECT_EQ(d.Cancelled, -1);
+      EXPECT_LT(d.ui().Label2->geometry().right() + 3, d.ui().lblIteration->x());
+      EXPECT_LT(d.ui().Label4->geometry().right() + 3, d.ui().lblError->x());
+      EXPECT_FALSE(d.ui().Frame1->isVisible());
+      EXPECT_EQ(d.ui().txbRad->text(), "3");
+      EXPECT_EQ(d.ui().UpDown1->value(), 30);
+      EXPECT_EQ(d.ui().UpDown1->minimum(), 5);
+      EXPECT_EQ(d.ui().UpDown1->maximum(), 200);
+      EXPECT_TRUE(d.ui().Option1->isChecked());
+      EXPECT_EQ(d.cancelled(), -1);
       // The toggle is on while the dialog is up, but nothing is on show
       // that a save or a window switch could take.
       EXPECT_TRUE(w->ui().mnuToolSel[8]->isChecked());
       EXPECT_TRUE(w->ButtonByKey("deconv")->isDown());
       EXPECT_FALSE(w->effectActive());
-      QTest::mouseClick(d.cmdCancel, Qt::LeftButton);
+      QTest::mouseClick(d.ui().cmdCancel, Qt::LeftButton);
       EXPECT_FALSE(d.isVisible());
     });
     Choose(road);
@@ -218,18 +218,18 @@ TEST_F(ExamineDeconv, ApplyRefusesBadRadiiWithTheirMessagesAndWritesTheLimitBack
       } else {
         EXPECT_EQ(ui.LastText(), "Non-Numeric Input!");
         EXPECT_EQ(ui.LastCaption(), "INPUT ERROR");
-        EXPECT_EQ(d.focusWidget(), d.txbRad);
+        EXPECT_EQ(d.focusWidget(), d.ui().txbRad);
       }
       EXPECT_EQ(ui.messages[0].buttons, platform::Buttons::OK);
-      EXPECT_EQ(d.txbRad->text(), c.box);
-      EXPECT_EQ(d.UpDown1->value(), c.upDown);
+      EXPECT_EQ(d.ui().txbRad->text(), c.box);
+      EXPECT_EQ(d.ui().UpDown1->value(), c.upDown);
       EXPECT_EQ(ModVT::DeconvRadius, c.radius);
       // The dialog stays open and nothing ran.
       EXPECT_TRUE(d.isVisible());
-      EXPECT_FALSE(d.Frame1->isVisible());
-      EXPECT_EQ(d.lblIteration->text(), "");
+      EXPECT_FALSE(d.ui().Frame1->isVisible());
+      EXPECT_EQ(d.ui().lblIteration->text(), "");
       EXPECT_EQ(ui.yields, 0);
-      QTest::mouseClick(d.cmdCancel, Qt::LeftButton);
+      QTest::mouseClick(d.ui().cmdCancel, Qt::LeftButton);
     });
     w->mnuToolSel_Click(8);
     ExpectSlotShown();
@@ -266,10 +266,10 @@ TEST_F(ExamineDeconv, ApplyRunsTheEngineAndShowsItsResultAsTheEffectFile) {
       frmDeConv& d = D(dialog);
       TypeAndApply(d, c.typed, c.deepSky);
       EXPECT_FALSE(d.isVisible());
-      EXPECT_EQ(d.txbRad->text(), c.box);
-      iteration = d.lblIteration->text();
-      error = d.lblError->text();
-      bar = d.ProgressBar1->value();
+      EXPECT_EQ(d.ui().txbRad->text(), c.box);
+      iteration = d.ui().lblIteration->text();
+      error = d.ui().lblError->text();
+      bar = d.ui().ProgressBar1->value();
     });
     w->mnuToolSel_Click(8);
     hook = nullptr;
@@ -355,26 +355,26 @@ TEST_F(ExamineDeconv, DuringARunOnlyCancelTakesInputAndApplyIsNotReentered) {
   hook = [&] {
     ++yields;
     if (!dlg) return;
-    if (yields <= H) firstPassBar.push_back(dlg->ProgressBar1->value());
+    if (yields <= H) firstPassBar.push_back(dlg->ui().ProgressBar1->value());
     if (yields != 1) return;
     EXPECT_TRUE(dlg->Running());
-    EXPECT_FALSE(dlg->cmdApply->isEnabled());
-    EXPECT_FALSE(dlg->txbRad->isEnabled());
-    EXPECT_FALSE(dlg->UpDown1->isEnabled());
-    EXPECT_FALSE(dlg->Option1->isEnabled());
-    EXPECT_FALSE(dlg->Option2->isEnabled());
-    EXPECT_TRUE(dlg->cmdCancel->isEnabled());
-    EXPECT_TRUE(dlg->Frame1->isVisible());
-    EXPECT_EQ(dlg->Cancelled, 0);
+    EXPECT_FALSE(dlg->ui().cmdApply->isEnabled());
+    EXPECT_FALSE(dlg->ui().txbRad->isEnabled());
+    EXPECT_FALSE(dlg->ui().UpDown1->isEnabled());
+    EXPECT_FALSE(dlg->ui().Option1->isEnabled());
+    EXPECT_FALSE(dlg->ui().Option2->isEnabled());
+    EXPECT_TRUE(dlg->ui().cmdCancel->isEnabled());
+    EXPECT_TRUE(dlg->ui().Frame1->isVisible());
+    EXPECT_EQ(dlg->cancelled(), 0);
     EXPECT_EQ(ui.CurrentPointer(), platform::Pointer::ArrowHourglass);
     // Every way into a second run or a change of its inputs does nothing.
     dlg->cmdApply_Click();
     QTest::keyClick(dlg, Qt::Key_Return);
-    QTest::mouseClick(dlg->cmdApply, Qt::LeftButton);
-    QTest::mouseClick(dlg->UpDown1->upButton(), Qt::LeftButton);
-    QTest::mouseClick(dlg->Option2, Qt::LeftButton, {}, QPoint(4, dlg->Option2->height() / 2));
-    EXPECT_EQ(dlg->txbRad->text(), "2");
-    EXPECT_EQ(dlg->UpDown1->value(), 30);
+    QTest::mouseClick(dlg->ui().cmdApply, Qt::LeftButton);
+    QTest::mouseClick(dlg->ui().UpDown1->upButton(), Qt::LeftButton);
+    QTest::mouseClick(dlg->ui().Option2, Qt::LeftButton, {}, QPoint(4, dlg->ui().Option2->height() / 2));
+    EXPECT_EQ(dlg->ui().txbRad->text(), "2");
+    EXPECT_EQ(dlg->ui().UpDown1->value(), 30);
     EXPECT_EQ(ModVT::DeconvMode, -1);
     // The toggle cannot start a second dialog inside this one.
     const size_t scripts = ui.modalScripts.size();
@@ -424,7 +424,7 @@ TEST_F(ExamineDeconv, CancelOrCloseDuringARunEndsItAfterThePassInProgress) {
       // After the first row of pass 1.
       End(*dlg, way);
       EXPECT_TRUE(ModVT::DeconvCancel);
-      EXPECT_EQ(dlg->Cancelled, -1);
+      EXPECT_EQ(dlg->cancelled(), -1);
       // The dialog leaves the screen at once; it and what the loop uses stay
       // until the loop has returned.
       stillThere = !dlg->isVisible() && dlg->Running();
@@ -437,8 +437,8 @@ TEST_F(ExamineDeconv, CancelOrCloseDuringARunEndsItAfterThePassInProgress) {
       dlg = &D(dialog);
       TypeAndApply(*dlg, "3");
       yieldsInRun = yields;
-      iteration = dlg->lblIteration->text();
-      bar = dlg->ProgressBar1->value();
+      iteration = dlg->ui().lblIteration->text();
+      bar = dlg->ui().ProgressBar1->value();
       closed = !dlg->isVisible() && !dlg->Running();
       dlg = nullptr;
     });
@@ -495,16 +495,16 @@ TEST_F(ExamineDeconv, TheModeAndTheUpDownStepsOutliveACancel) {
   OpenWith(Stars());
   ui.modalScripts.push_back([](QDialog& dialog) {
     frmDeConv& d = D(dialog);
-    QTest::mouseClick(d.Option2, Qt::LeftButton, {}, QPoint(4, d.Option2->height() / 2));
+    QTest::mouseClick(d.ui().Option2, Qt::LeftButton, {}, QPoint(4, d.ui().Option2->height() / 2));
     EXPECT_EQ(ModVT::DeconvMode, 0);
     // The arrows step the radius by 0.1; typing does not move them.
-    QTest::mouseClick(d.UpDown1->upButton(), Qt::LeftButton);
-    EXPECT_EQ(d.txbRad->text(), "3.1");
-    d.txbRad->setText("7");
-    EXPECT_EQ(d.UpDown1->value(), 31);
-    QTest::mouseClick(d.UpDown1->downButton(), Qt::LeftButton);
-    QTest::mouseClick(d.UpDown1->downButton(), Qt::LeftButton);
-    EXPECT_EQ(d.txbRad->text(), "2.9");
+    QTest::mouseClick(d.ui().UpDown1->upButton(), Qt::LeftButton);
+    EXPECT_EQ(d.ui().txbRad->text(), "3.1");
+    d.ui().txbRad->setText("7");
+    EXPECT_EQ(d.ui().UpDown1->value(), 31);
+    QTest::mouseClick(d.ui().UpDown1->downButton(), Qt::LeftButton);
+    QTest::mouseClick(d.ui().UpDown1->downButton(), Qt::LeftButton);
+    EXPECT_EQ(d.ui().txbRad->text(), "2.9");
     d.reject();
   });
   w->mnuToolSel_Click(8);
@@ -513,7 +513,7 @@ TEST_F(ExamineDeconv, TheModeAndTheUpDownStepsOutliveACancel) {
   EXPECT_EQ(ModVT::DeconvRadius, 3.0f);  // only Apply stores the radius
   bool checked = false;
   ui.modalScripts.push_back([&](QDialog& dialog) {
-    checked = D(dialog).Option2->isChecked() && !D(dialog).Option1->isChecked();
+    checked = D(dialog).ui().Option2->isChecked() && !D(dialog).ui().Option1->isChecked();
   });
   w->mnuToolSel_Click(8);
   EXPECT_TRUE(checked);
@@ -553,10 +553,10 @@ TEST_F(ExamineDeconv, UnderARealModalLoopACloseDuringARunEndsCleanly) {
     ui.modalRunner = [&](QDialog& d, std::function<void(QDialog&)> s) { return result = runner(d, s); };
     ui.modalScripts.push_back([&](QDialog& dialog) {
       frmDeConv& d = D(dialog);
-      d.txbRad->setText("3");
+      d.ui().txbRad->setText("3");
       // Posted now, delivered at the run's first yield.
       if (closeDuringRun) QTimer::singleShot(0, &d, [&d] { d.close(); });
-      d.cmdApply->click();
+      d.ui().cmdApply->click();
     });
     w->mnuToolSel_Click(8);
     ui.modalRunner = runner;

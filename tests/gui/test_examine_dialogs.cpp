@@ -100,18 +100,18 @@ TEST_F(Dialogs, InformationForAFitsSlotShowsItsHeader) {
     EXPECT_EQ(info.windowTitle(), "  File Information");
     EXPECT_EQ(info.pos(), QPoint((1500 + 4800) / 15, (750 + 1125) / 15));
     EXPECT_EQ(info.size(), QSize(467, 259));
-    EXPECT_EQ(info.Label2->text(), "m31.fts");
-    EXPECT_EQ(info.Label4->text(), "8640");
-    EXPECT_EQ(info.Label6->text(), "640  X  480");
-    QStringList lines = info.RichTextBox1->toPlainText().split('\n');
+    EXPECT_EQ(info.ui().Label2->text(), "m31.fts");
+    EXPECT_EQ(info.ui().Label4->text(), "8640");
+    EXPECT_EQ(info.ui().Label6->text(), "640  X  480");
+    QStringList lines = info.ui().RichTextBox1->toPlainText().split('\n');
     ASSERT_EQ(lines.size(), static_cast<int>(kCards.size()));
     for (size_t i = 0; i < kCards.size(); ++i)
       EXPECT_EQ(lines[static_cast<int>(i)].toStdString(), kCards[i]);
-    EXPECT_TRUE(info.RichTextBox1->isEnabled());
-    EXPECT_TRUE(info.RichTextBox1->isReadOnly());
-    EXPECT_TRUE(info.Label7->isEnabled());
-    EXPECT_TRUE(info.cmdPrint->isEnabled());
-    QTest::mouseClick(info.cmdOK, Qt::LeftButton);
+    EXPECT_TRUE(info.ui().RichTextBox1->isEnabled());
+    EXPECT_TRUE(info.ui().RichTextBox1->isReadOnly());
+    EXPECT_TRUE(info.ui().Label7->isEnabled());
+    EXPECT_TRUE(info.ui().cmdPrint->isEnabled());
+    QTest::mouseClick(info.ui().cmdOK, Qt::LeftButton);
     EXPECT_FALSE(info.isVisible());
   });
   w->ShowImageInformation();
@@ -124,12 +124,12 @@ TEST_F(Dialogs, InformationForABitmapShowsTheWorkingBitmapSize) {
   ui.modalScripts.push_back([&](QDialog& d) {
     auto& info = dynamic_cast<frmInfo&>(d);
     ran = true;
-    EXPECT_EQ(info.Label4->text(), QString::number(1078 + 32 * 20));
-    EXPECT_EQ(info.Label6->text(), "30  X  20");
-    EXPECT_EQ(info.RichTextBox1->toPlainText(), "There is no text header for a Windows bitmap.");
-    EXPECT_FALSE(info.RichTextBox1->isEnabled());
-    EXPECT_FALSE(info.Label7->isEnabled());
-    EXPECT_FALSE(info.cmdPrint->isEnabled());
+    EXPECT_EQ(info.ui().Label4->text(), QString::number(1078 + 32 * 20));
+    EXPECT_EQ(info.ui().Label6->text(), "30  X  20");
+    EXPECT_EQ(info.ui().RichTextBox1->toPlainText(), "There is no text header for a Windows bitmap.");
+    EXPECT_FALSE(info.ui().RichTextBox1->isEnabled());
+    EXPECT_FALSE(info.ui().Label7->isEnabled());
+    EXPECT_FALSE(info.ui().cmdPrint->isEnabled());
     info.cmdPrint_Click();  // disabled: nothing happens
   });
   w->ShowImageInformation();
@@ -144,11 +144,11 @@ TEST_F(Dialogs, InformationTakesAMixedCaseBmpAsHeaderAndNamesAsPlainText) {
   ui.modalScripts.push_back([&](QDialog& d) {
     auto& info = dynamic_cast<frmInfo&>(d);
     ran = true;
-    EXPECT_EQ(info.Label4->text(), "123");
-    EXPECT_TRUE(info.cmdPrint->isEnabled());
-    EXPECT_EQ(info.RichTextBox1->toPlainText(), "");  // no cards stored
-    EXPECT_EQ(info.Label2->text(), "<b>x</b>.Bmp");
-    EXPECT_EQ(info.Label2->textFormat(), Qt::PlainText);
+    EXPECT_EQ(info.ui().Label4->text(), "123");
+    EXPECT_TRUE(info.ui().cmdPrint->isEnabled());
+    EXPECT_EQ(info.ui().RichTextBox1->toPlainText(), "");  // no cards stored
+    EXPECT_EQ(info.ui().Label2->text(), "<b>x</b>.Bmp");
+    EXPECT_EQ(info.ui().Label2->textFormat(), Qt::PlainText);
   });
   w->ShowImageInformation();
   EXPECT_TRUE(ran);
@@ -162,7 +162,7 @@ TEST_F(Dialogs, PrintHeaderPrintsTheTitleLineThenTheCards) {
   StoreFits("8640");
   ModVT::CurrentImageName = "m31.fts";
   frmInfo info;
-  const QString shown = info.RichTextBox1->toPlainText();
+  const QString shown = info.ui().RichTextBox1->toPlainText();
   // Cancelled: nothing printed, nothing said.
   info.cmdPrint_Click();
   EXPECT_EQ(ui.printerDialogs, 1);
@@ -188,7 +188,7 @@ TEST_F(Dialogs, PrintHeaderPrintsTheTitleLineThenTheCards) {
   EXPECT_GT(simple, text.find("FILE HEADER:"));
   EXPECT_NE(text.find("NAXIS2"), std::string::npos);
   // The box shows the header again.
-  EXPECT_EQ(info.RichTextBox1->toPlainText(), shown);
+  EXPECT_EQ(info.ui().RichTextBox1->toPlainText(), shown);
   EXPECT_TRUE(ui.messages.empty());
 }
 
@@ -197,7 +197,7 @@ TEST_F(Dialogs, AHeaderPrintThatFailsIsReportedAndTheHeaderStays) {
   StoreFits("8640");
   ModVT::CurrentImageName = "m31.fts";
   frmInfo info;
-  const QString shown = info.RichTextBox1->toPlainText();
+  const QString shown = info.ui().RichTextBox1->toPlainText();
   ui.printerScript = [](QPrinter& p) {
     p.setOutputFormat(QPrinter::PdfFormat);
     p.setOutputFileName("/nonexistent-folder/x/header.pdf");
@@ -206,7 +206,7 @@ TEST_F(Dialogs, AHeaderPrintThatFailsIsReportedAndTheHeaderStays) {
   info.cmdPrint_Click();
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.LastCaption(), "PRINT ERROR");
-  EXPECT_EQ(info.RichTextBox1->toPlainText(), shown);
+  EXPECT_EQ(info.ui().RichTextBox1->toPlainText(), shown);
 }
 
 // --- histogram -------------------------------------------------------------------
@@ -224,7 +224,7 @@ TEST_F(Dialogs, HistogramOfAnEightBitImage) {
     EXPECT_EQ(h.windowTitle(), "Image Histogram at 8 Bits Per Pixel");
     EXPECT_EQ(h.pos(), QPoint((1500 + 5550) / 15, (750 + 1125) / 15));
     EXPECT_EQ(h.size(), QSize(351, 240));
-    EXPECT_EQ(h.PxPerDecade, 80);
+    EXPECT_EQ(h.pxPerDecade(), 80);
     EXPECT_EQ(ModVT::HistDecades, 2.0f);
     // The grey-level labels under the picture (16, 8; 255 x 163).
     bool zero = false, top = false, p = false;
@@ -239,13 +239,13 @@ TEST_F(Dialogs, HistogramOfAnEightBitImage) {
     // One bar per level seen more than once, and three decade lines.
     int bars = 0;
     for (double c : expected) bars += c > 1;
-    EXPECT_EQ(static_cast<int>(h.picHist->overlay().size()), bars + 3);
-    QImage shot = h.picHist->grab().toImage();
+    EXPECT_EQ(static_cast<int>(h.ui().picHist->overlay().size()), bars + 3);
+    QImage shot = h.ui().picHist->grab().toImage();
     bool light = false;
     for (int y = 0; y < shot.height() && !light; ++y)
       for (int x = 0; x < shot.width() && !light; ++x) light = shot.pixelColor(x, y) == QColor(232, 232, 232);
     EXPECT_TRUE(light);
-    QTest::mouseClick(h.cmdClose, Qt::LeftButton);
+    QTest::mouseClick(h.ui().cmdClose, Qt::LeftButton);
     EXPECT_FALSE(h.isVisible());
   });
   w->ShowHistogram();
@@ -314,26 +314,26 @@ TEST_F(Preferences, OpensWithTheDefaults) {
     EXPECT_EQ(p.windowTitle(), " Preferences");
     EXPECT_EQ(p.pos(), QPoint((300 + 5550) / 15, (150 + 1125) / 15));
     EXPECT_EQ(p.size(), QSize(302, 308));
-    EXPECT_TRUE(p.optFTS->isChecked());
-    EXPECT_FALSE(p.optBMP->isChecked());
-    EXPECT_TRUE(p.optInterp->isChecked());
-    EXPECT_EQ(p.Text1->text(), "5");
-    EXPECT_TRUE(p.Text1->isReadOnly());
-    EXPECT_TRUE(p.Option1->isChecked());
-    EXPECT_EQ(p.SchemeChoice, 0);
-    EXPECT_TRUE(p.cmdSave->isDefault());
+    EXPECT_TRUE(p.ui().optFTS->isChecked());
+    EXPECT_FALSE(p.ui().optBMP->isChecked());
+    EXPECT_TRUE(p.ui().optInterp->isChecked());
+    EXPECT_EQ(p.ui().Text1->text(), "5");
+    EXPECT_TRUE(p.ui().Text1->isReadOnly());
+    EXPECT_TRUE(p.ui().Option1->isChecked());
+    EXPECT_EQ(p.schemeChoice(), 0);
+    EXPECT_TRUE(p.ui().cmdSave->isDefault());
   });
 }
 
 TEST_F(Preferences, ApplyChangesTheSessionOnly) {
   Run([](frmPref& p) {
-    QTest::mouseClick(p.optBMP, Qt::LeftButton);
-    QTest::mouseClick(p.optRep, Qt::LeftButton);
-    QTest::mouseClick(p.Option2, Qt::LeftButton);
-    QTest::mouseClick(p.UpDown1->upButton(), Qt::LeftButton);
-    QTest::mouseClick(p.UpDown1->upButton(), Qt::LeftButton);
-    EXPECT_EQ(p.Text1->text(), "7");
-    QTest::mouseClick(p.cmdApply, Qt::LeftButton);
+    QTest::mouseClick(p.ui().optBMP, Qt::LeftButton);
+    QTest::mouseClick(p.ui().optRep, Qt::LeftButton);
+    QTest::mouseClick(p.ui().Option2, Qt::LeftButton);
+    QTest::mouseClick(p.ui().UpDown1->upButton(), Qt::LeftButton);
+    QTest::mouseClick(p.ui().UpDown1->upButton(), Qt::LeftButton);
+    EXPECT_EQ(p.ui().Text1->text(), "7");
+    QTest::mouseClick(p.ui().cmdApply, Qt::LeftButton);
     EXPECT_FALSE(p.isVisible());
   });
   EXPECT_EQ(Session(), (Values{1, 0, 7, 1}));
@@ -343,9 +343,9 @@ TEST_F(Preferences, ApplyChangesTheSessionOnly) {
 TEST_F(Preferences, SaveWritesTheFourSettings) {
   WriteSetting("PColor", "0");
   Run([](frmPref& p) {
-    QTest::mouseClick(p.Option3, Qt::LeftButton);
-    QTest::mouseClick(p.optRep, Qt::LeftButton);
-    QTest::mouseClick(p.UpDown1->downButton(), Qt::LeftButton);
+    QTest::mouseClick(p.ui().Option3, Qt::LeftButton);
+    QTest::mouseClick(p.ui().optRep, Qt::LeftButton);
+    QTest::mouseClick(p.ui().UpDown1->downButton(), Qt::LeftButton);
     QTest::keyClick(&p, Qt::Key_Return);  // the default button
   });
   EXPECT_EQ(Session(), (Values{2, 0, 4, 2}));
@@ -359,14 +359,14 @@ TEST_F(Preferences, SaveWritesTheFourSettings) {
 TEST_F(Preferences, CancelAndTheFrameChangeNothing) {
   const Values before = Session();
   auto changeEverything = [](frmPref& p) {
-    QTest::mouseClick(p.optBMP, Qt::LeftButton);
-    QTest::mouseClick(p.optRep, Qt::LeftButton);
-    QTest::mouseClick(p.Option3, Qt::LeftButton);
-    QTest::mouseClick(p.UpDown1->upButton(), Qt::LeftButton);
+    QTest::mouseClick(p.ui().optBMP, Qt::LeftButton);
+    QTest::mouseClick(p.ui().optRep, Qt::LeftButton);
+    QTest::mouseClick(p.ui().Option3, Qt::LeftButton);
+    QTest::mouseClick(p.ui().UpDown1->upButton(), Qt::LeftButton);
   };
   Run([&](frmPref& p) {
     changeEverything(p);
-    QTest::mouseClick(p.cmdCancel, Qt::LeftButton);
+    QTest::mouseClick(p.ui().cmdCancel, Qt::LeftButton);
     EXPECT_FALSE(p.isVisible());
   });
   EXPECT_EQ(Session(), before);
@@ -385,11 +385,11 @@ TEST_F(Preferences, CancelAndTheFrameChangeNothing) {
 
 TEST_F(Preferences, RasterCyclesStayWithinTwoAndTen) {
   Run([](frmPref& p) {
-    for (int i = 0; i < 12; ++i) QTest::mouseClick(p.UpDown1->upButton(), Qt::LeftButton);
-    EXPECT_EQ(p.Text1->text(), "10");
-    for (int i = 0; i < 12; ++i) QTest::mouseClick(p.UpDown1->downButton(), Qt::LeftButton);
-    EXPECT_EQ(p.Text1->text(), "2");
-    QTest::mouseClick(p.cmdApply, Qt::LeftButton);
+    for (int i = 0; i < 12; ++i) QTest::mouseClick(p.ui().UpDown1->upButton(), Qt::LeftButton);
+    EXPECT_EQ(p.ui().Text1->text(), "10");
+    for (int i = 0; i < 12; ++i) QTest::mouseClick(p.ui().UpDown1->downButton(), Qt::LeftButton);
+    EXPECT_EQ(p.ui().Text1->text(), "2");
+    QTest::mouseClick(p.ui().cmdApply, Qt::LeftButton);
   });
   EXPECT_EQ(ModVT::RasterCycles, 2);
 }
@@ -402,13 +402,13 @@ TEST_F(Preferences, AStoredSchemeOfSevenSelectsNoOptionAndBecomesZero) {
   ReadSettingsFromStore();
   ASSERT_EQ(ModVT::PseudoColorScheme, 7);
   Run([](frmPref& p) {
-    EXPECT_FALSE(p.Option1->isChecked());
-    EXPECT_FALSE(p.Option2->isChecked());
-    EXPECT_FALSE(p.Option3->isChecked());
-    EXPECT_TRUE(p.optRep->isChecked());
-    EXPECT_TRUE(p.optBMP->isChecked());
-    EXPECT_EQ(p.Text1->text(), "15");
-    QTest::mouseClick(p.cmdApply, Qt::LeftButton);
+    EXPECT_FALSE(p.ui().Option1->isChecked());
+    EXPECT_FALSE(p.ui().Option2->isChecked());
+    EXPECT_FALSE(p.ui().Option3->isChecked());
+    EXPECT_TRUE(p.ui().optRep->isChecked());
+    EXPECT_TRUE(p.ui().optBMP->isChecked());
+    EXPECT_EQ(p.ui().Text1->text(), "15");
+    QTest::mouseClick(p.ui().cmdApply, Qt::LeftButton);
   });
   EXPECT_EQ(Session(), (Values{1, 0, 15, 0}));
 }
@@ -421,13 +421,13 @@ TEST_F(Dialogs, AboutClosesWithEnterAndNamesTheVersion) {
   frmAbout about;
   EXPECT_EQ(about.pos(), QPoint((900 + 4500) / 15, (600 + 500) / 15));
   EXPECT_EQ(about.size(), QSize(264, 189));
-  EXPECT_TRUE(about.txbAbout->toPlainText().split('\n')[0].contains(TANDRY_VERSION));
-  EXPECT_TRUE(about.txbAbout->isReadOnly());
+  EXPECT_TRUE(about.ui().txbAbout->toPlainText().split('\n')[0].contains(TANDRY_VERSION));
+  EXPECT_TRUE(about.ui().txbAbout->isReadOnly());
   about.show();
   QCoreApplication::processEvents();
   // Even from inside the text.
-  about.txbAbout->setFocus();
-  QTest::keyClick(about.txbAbout, Qt::Key_Return);
+  about.ui().txbAbout->setFocus();
+  QTest::keyClick(about.ui().txbAbout, Qt::Key_Return);
   EXPECT_FALSE(about.isVisible());
   EXPECT_EQ(about.result(), QDialog::Accepted);
 }

@@ -129,7 +129,7 @@ TEST_F(ExamineMark, AMarkAtColumnZeroPlotsFromTheMiddle) {
   WithProfile([](frmProfile& p) {
     std::vector<QLineF> bars = [&] {
       std::vector<QLineF> out;
-      for (const auto& m : p.picXP->overlay())
+      for (const auto& m : p.ui().picXP->overlay())
         if (m.colour == kBlack) out.push_back(m.line);
       return out;
     }();
@@ -138,7 +138,7 @@ TEST_F(ExamineMark, AMarkAtColumnZeroPlotsFromTheMiddle) {
     EXPECT_EQ(bars[1], QLineF(101, 0, 101, Value(0, 60)));
     EXPECT_EQ(bars[2].x1(), 102);
     std::vector<QLineF> red;
-    for (const auto& m : p.picXP->overlay())
+    for (const auto& m : p.ui().picXP->overlay())
       if (m.colour == kRed) red.push_back(m.line);
     ASSERT_EQ(red.size(), 1u);
     EXPECT_EQ(red[0], QLineF(0, 0, 100, 0));
@@ -160,23 +160,23 @@ TEST_F(ExamineMark, ANarrowImageHasRedLinesOnBothSides) {
       return out;
     };
     // X plot: 30 bars of two lines from x = 70, then the final zero element.
-    std::vector<QLineF> bars = lines(p.picXP, kBlack);
+    std::vector<QLineF> bars = lines(p.ui().picXP, kBlack);
     ASSERT_EQ(bars.size(), 62u);
     EXPECT_EQ(bars[0].x1(), 70);
     EXPECT_EQ(bars[0].y2(), Value(0, 149));
     EXPECT_EQ(bars[59].x1(), 129);
     EXPECT_EQ(bars[59].y2(), Value(29, 149));
     EXPECT_EQ(bars[60].y2(), 0);
-    std::vector<QLineF> red = lines(p.picXP, kRed);
+    std::vector<QLineF> red = lines(p.ui().picXP, kRed);
     ASSERT_EQ(red.size(), 2u);
     EXPECT_EQ(red[0], QLineF(0, 0, 70, 0));
     EXPECT_EQ(red[1], QLineF(130, 0, 200, 0));
     // Y plot of the top row: bars leftwards from x = 99, red from 200 to 100.
-    std::vector<QLineF> ybars = lines(p.picYP, kBlack);
+    std::vector<QLineF> ybars = lines(p.ui().picYP, kBlack);
     ASSERT_FALSE(ybars.empty());
     EXPECT_EQ(ybars[0], QLineF(99, 0, 99, Value(15, 149)));
     EXPECT_EQ(ybars[1].x1(), 98);
-    std::vector<QLineF> yred = lines(p.picYP, kRed);
+    std::vector<QLineF> yred = lines(p.ui().picYP, kRed);
     ASSERT_EQ(yred.size(), 1u);
     EXPECT_EQ(yred[0], QLineF(200, 0, 100, 0));
   });

@@ -176,7 +176,7 @@ class ExamineSave : public GuiTest {
       ui.modalScripts.push_back([](QDialog& d) {
         auto* f = qobject_cast<frmDeConv*>(&d);
         ASSERT_NE(f, nullptr);
-        f->cmdApply->click();
+        f->ui().cmdApply->click();
       });
     w->mnuToolSel_Click(item);
     EXPECT_TRUE(w->effectActive());
@@ -200,10 +200,10 @@ class ExamineSave : public GuiTest {
     ui.modalScripts.push_back([=](QDialog& d) {
       auto* f = qobject_cast<frmFITS*>(&d);
       ASSERT_NE(f, nullptr);
-      if (sixteenOffered) *sixteenOffered = f->Option2->isEnabled();
-      if (bits == 16) f->Option2->click();
-      f->txbComment->setPlainText(QString::fromStdString(comment));
-      f->cmdClose->click();
+      if (sixteenOffered) *sixteenOffered = f->ui().Option2->isEnabled();
+      if (bits == 16) f->ui().Option2->click();
+      f->ui().txbComment->setPlainText(QString::fromStdString(comment));
+      f->ui().cmdClose->click();
     });
   }
 
@@ -803,7 +803,7 @@ TEST_F(ExamineSave, DeconvolutionIsReappliedToTheFullDepthDataWithItsProgressWin
         seen.shown = f->isVisible();
         seen.title = f->windowTitle().toStdString();
         seen.pos = f->pos();
-        const std::string l2 = f->Label2->text().toStdString(), l4 = f->Label4->text().toStdString();
+        const std::string l2 = f->ui().Label2->text().toStdString(), l4 = f->ui().Label4->text().toStdString();
         if (!l2.empty() && (seen.label2.empty() || seen.label2.back() != l2)) seen.label2.push_back(l2);
         if (!l4.empty() && (seen.label4.empty() || seen.label4.back() != l4)) seen.label4.push_back(l4);
       }
@@ -1034,8 +1034,8 @@ TEST_F(ExamineSave, OneSlotOfSeveralIsSavedAndAfterACloseTheOneOnShow) {
   Choose(closed);
   ui.modalScripts.push_back([](QDialog& d) {
     ASSERT_NE(qobject_cast<frmFITS*>(&d), nullptr);
-    qobject_cast<frmFITS*>(&d)->Option2->click();
-    qobject_cast<frmFITS*>(&d)->Option1->click();
+    qobject_cast<frmFITS*>(&d)->ui().Option2->click();
+    qobject_cast<frmFITS*>(&d)->ui().Option1->click();
     d.close();
   });
   Save();

@@ -58,8 +58,8 @@ TEST_F(ExamineWindow, StartShowsTheSplashThenTheProcessorAfter1500ms) {
   EXPECT_TRUE(splash->isVisible());
   EXPECT_EQ(splash->pos(), QPoint(133, 133));
   EXPECT_EQ(splash->size(), QSize(308, 156));
-  EXPECT_EQ(splash->Label1->text(), "Vorell Tandry ");
-  EXPECT_TRUE(splash->Label2->text().startsWith("Version "));
+  EXPECT_EQ(splash->ui().Label1->text(), "Vorell Tandry ");
+  EXPECT_TRUE(splash->ui().Label2->text().startsWith("Version "));
   EXPECT_EQ(ui.CurrentPointer(), platform::Pointer::Hourglass);
   EXPECT_EQ(ModVT::RasterCycles, 8);
   EXPECT_FALSE(FileExists(Work("3temp.bmp")));
@@ -272,7 +272,7 @@ TEST_F(ExamineWindow, AboutBoxTakesTheStoredPosition) {
     caption = d.windowTitle();
     pos = d.pos();
     auto& about = static_cast<frmAbout&>(d);
-    QTest::mouseClick(about.cmdOK, Qt::LeftButton);
+    QTest::mouseClick(about.ui().cmdOK, Qt::LeftButton);
   });
   w.mnuHelpSel_Click(2);
   EXPECT_EQ(caption, "         About Vorell Tandry");

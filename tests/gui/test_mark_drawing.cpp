@@ -150,7 +150,7 @@ TEST_F(MarkDrawing, ProfileWindowOnlyWithAMark) {
     shown = true;
     caption = d.windowTitle();
     pos = d.pos();
-    QTest::mouseClick(static_cast<frmProfile&>(d).cmdClose, Qt::LeftButton);
+    QTest::mouseClick(static_cast<frmProfile&>(d).ui().cmdClose, Qt::LeftButton);
     EXPECT_FALSE(d.isVisible());
   });
   win->ShowProfile();
@@ -175,7 +175,7 @@ TEST_F(ProfilePlot, PlotsStartWithTheGridAndBothProfiles) {
   ModVT::ProfileY.back() = 0;
   frmProfile p;
   p.show();
-  for (const PictureBox* box : {p.picXP, p.picYP}) {
+  for (const PictureBox* box : {p.ui().picXP, p.ui().picYP}) {
     EXPECT_EQ(box->size(), QSize(202, 259));
     EXPECT_EQ(box->background(), QColor(255, 255, 255));
     EXPECT_EQ(box->scaleLeft(), 0);
@@ -190,20 +190,20 @@ TEST_F(ProfilePlot, PlotsStartWithTheGridAndBothProfiles) {
     EXPECT_EQ(grid.back().x2, 201);
   }
   // Two black lines per element, the final 0 included.
-  EXPECT_EQ(Bars(p.picXP).size(), 2u * 101u);
-  EXPECT_EQ(Bars(p.picYP).size(), 2u * 100u);
+  EXPECT_EQ(Bars(p.ui().picXP).size(), 2u * 101u);
+  EXPECT_EQ(Bars(p.ui().picYP).size(), 2u * 100u);
   // The marked pixel (X >= 50) stands at x = 98 on the X plot; on the Y plot
   // at x = 101 (H - 1 - Y >= 50).
-  EXPECT_EQ(Bars(p.picXP)[2 * 49].x1, 98);
-  EXPECT_EQ(Bars(p.picXP)[2 * 49].y2, 200);
-  EXPECT_EQ(Bars(p.picYP)[2 * 49].x1, 101);
-  EXPECT_EQ(Bars(p.picYP)[2 * 49 + 1].x1, 100);
+  EXPECT_EQ(Bars(p.ui().picXP)[2 * 49].x1, 98);
+  EXPECT_EQ(Bars(p.ui().picXP)[2 * 49].y2, 200);
+  EXPECT_EQ(Bars(p.ui().picYP)[2 * 49].x1, 101);
+  EXPECT_EQ(Bars(p.ui().picYP)[2 * 49 + 1].x1, 100);
   // Remove Grid leaves only the profiles.
-  QTest::mouseClick(p.cmdRefresh, Qt::LeftButton);
-  EXPECT_TRUE(LinesOf(p.picXP, QColor(128, 128, 128)).empty());
-  EXPECT_EQ(Bars(p.picXP).size(), 2u * 101u);
-  QTest::mouseClick(p.cmdGrid, Qt::LeftButton);
-  EXPECT_EQ(LinesOf(p.picYP, QColor(128, 128, 128)).size(), 29u);
+  QTest::mouseClick(p.ui().cmdRefresh, Qt::LeftButton);
+  EXPECT_TRUE(LinesOf(p.ui().picXP, QColor(128, 128, 128)).empty());
+  EXPECT_EQ(Bars(p.ui().picXP).size(), 2u * 101u);
+  QTest::mouseClick(p.ui().cmdGrid, Qt::LeftButton);
+  EXPECT_EQ(LinesOf(p.ui().picYP, QColor(128, 128, 128)).size(), 29u);
 }
 
 TEST_F(ProfilePlot, OneScaleUnitIsOnePixelSoBarsLeaveNoGaps) {
@@ -219,7 +219,7 @@ TEST_F(ProfilePlot, OneScaleUnitIsOnePixelSoBarsLeaveNoGaps) {
   frmProfile p;
   p.show();
   p.cmdRefresh_Click();  // without the grid
-  for (PictureBox* box : {p.picXP, p.picYP}) {
+  for (PictureBox* box : {p.ui().picXP, p.ui().picYP}) {
     SCOPED_TRACE(box->objectName().toStdString());
     QImage img = box->grab().toImage();
     ASSERT_EQ(img.size(), QSize(202, 259));
@@ -228,7 +228,7 @@ TEST_F(ProfilePlot, OneScaleUnitIsOnePixelSoBarsLeaveNoGaps) {
     const int b = box->borderWidth();
     ASSERT_EQ(b, 1);
     auto black = [&](int x, int y) { return QColor(img.pixel(b + x, b + 256 - y)) == QColor(0, 0, 0); };
-    const int from = box == p.picXP ? 0 : 2;  // the Y plot's 99 bars leave x = 0, 1 free
+    const int from = box == p.ui().picXP ? 0 : 2;  // the Y plot's 99 bars leave x = 0, 1 free
     // A bar from 0 to 100 covers the levels 0..99: its last end is left out.
     for (int x = from; x < 200; ++x) {
       EXPECT_TRUE(black(x, 0)) << "x " << x;

@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
 
 #include "dialogs/frmFITS.h"
 #include "gui/gui_support.h"
@@ -56,7 +57,7 @@ class SaveOptions : public GuiTest {
     frmFITS dialog;
     platform::Current().RunModal(dialog);
     EXPECT_FALSE(dialog.isVisible());
-    EXPECT_FALSE(dialog.Unfinished);
+    EXPECT_FALSE(dialog.unfinished());
   }
 };
 
@@ -66,28 +67,34 @@ TEST_F(SaveOptions, OpensWithItsControlsAtItsPlace) {
   M::PixelType = 2;
   frmFITS d;
   EXPECT_EQ(d.windowTitle(), " Save Options");
-  EXPECT_EQ(d.size(), QSize(244, 183));
+  // 3660 x 2745 twips, wider only by what the comment label's caption needs
+  // beyond its 3540 twips to stay on one line at the platform's font.
+  const int captionNeeds =
+      d.ui().Label4->fontMetrics().horizontalAdvance(" Add a Comment to the Header   (68 Characters Maximum)") + 2;
+  EXPECT_EQ(d.size(), QSize(244 + std::max(0, captionNeeds - 236), 183));
+  EXPECT_FALSE(d.ui().Label4->wordWrap());
+  EXPECT_EQ(d.ui().Label4->geometry(), QRect(4, 47, std::max(236, captionNeeds), 17));
   EXPECT_EQ(d.pos(), QPoint(2000 / 15, 3305 / 15));
   EXPECT_FALSE(d.windowFlags() & Qt::WindowMinimizeButtonHint);
   EXPECT_FALSE(d.windowFlags() & Qt::WindowMaximizeButtonHint);
-  EXPECT_EQ(d.Label1->text(), "Bits Per Pixel");
-  EXPECT_EQ(d.Label1->parentWidget(), d.Frame1);
-  EXPECT_EQ(d.Option1->parentWidget(), d.Frame1);
-  EXPECT_EQ(d.Option2->parentWidget(), d.Frame1);
-  EXPECT_EQ(d.Option1->text(), "&8");
-  EXPECT_EQ(d.Option2->text(), "&16");
-  EXPECT_EQ(d.Label4->text(), " Add a Comment to the Header   (68 Characters Maximum)");
-  EXPECT_EQ(d.cmdClose->text(), "&Finish Save");
-  EXPECT_TRUE(d.cmdClose->isDefault());
-  EXPECT_TRUE(d.cmdClose->font().bold());
-  EXPECT_DOUBLE_EQ(d.cmdClose->font().pointSizeF(), 9.75);
-  EXPECT_EQ(d.txbComment->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-  EXPECT_TRUE(d.txbComment->toPlainText().isEmpty());
-  EXPECT_TRUE(d.Option1->isChecked());
-  EXPECT_TRUE(d.Option2->isEnabled());
-  EXPECT_TRUE(d.Unfinished);
+  EXPECT_EQ(d.ui().Label1->text(), "Bits Per Pixel");
+  EXPECT_EQ(d.ui().Label1->parentWidget(), d.ui().Frame1);
+  EXPECT_EQ(d.ui().Option1->parentWidget(), d.ui().Frame1);
+  EXPECT_EQ(d.ui().Option2->parentWidget(), d.ui().Frame1);
+  EXPECT_EQ(d.ui().Option1->text(), "&8");
+  EXPECT_EQ(d.ui().Option2->text(), "&16");
+  EXPECT_EQ(d.ui().Label4->text(), " Add a Comment to the Header   (68 Characters Maximum)");
+  EXPECT_EQ(d.ui().cmdClose->text(), "&Finish Save");
+  EXPECT_TRUE(d.ui().cmdClose->isDefault());
+  EXPECT_TRUE(d.ui().cmdClose->font().bold());
+  EXPECT_DOUBLE_EQ(d.ui().cmdClose->font().pointSizeF(), 9.75);
+  EXPECT_EQ(d.ui().txbComment->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  EXPECT_TRUE(d.ui().txbComment->toPlainText().isEmpty());
+  EXPECT_TRUE(d.ui().Option1->isChecked());
+  EXPECT_TRUE(d.ui().Option2->isEnabled());
+  EXPECT_TRUE(d.unfinished());
   // Every control lies inside the window.
-  for (QWidget* c : std::initializer_list<QWidget*>{d.Frame1, d.Label4, d.txbComment, d.cmdClose})
+  for (QWidget* c : std::initializer_list<QWidget*>{d.ui().Frame1, d.ui().Label4, d.ui().txbComment, d.ui().cmdClose})
     EXPECT_TRUE(QRect(QPoint(0, 0), d.size()).contains(c->geometry())) << c->objectName().toStdString();
 }
 
@@ -96,15 +103,15 @@ TEST_F(SaveOptions, EveryCaptionIsShownWhole) {
   frmFITS d;
   d.show();
   QCoreApplication::processEvents();
-  ExpectShownWhole(&d, d.Label1, d.Label1->text());
-  ExpectShownWhole(&d, d.Option1, d.Option1->text());
-  ExpectShownWhole(&d, d.Option2, d.Option2->text());
-  ExpectShownWhole(&d, d.Label4, d.Label4->text());
-  ExpectShownWhole(&d, d.cmdClose, d.cmdClose->text());
-  ExpectShownWhole(&d, d.txbComment, QString());
+  ExpectShownWhole(&d, d.ui().Label1, d.ui().Label1->text());
+  ExpectShownWhole(&d, d.ui().Option1, d.ui().Option1->text());
+  ExpectShownWhole(&d, d.ui().Option2, d.ui().Option2->text());
+  ExpectShownWhole(&d, d.ui().Label4, d.ui().Label4->text());
+  ExpectShownWhole(&d, d.ui().cmdClose, d.ui().cmdClose->text());
+  ExpectShownWhole(&d, d.ui().txbComment, QString());
   // The comment box starts below the label, the button below the box.
-  EXPECT_GE(d.txbComment->y(), d.Label4->geometry().bottom());
-  EXPECT_GE(d.cmdClose->y(), d.txbComment->geometry().bottom());
+  EXPECT_GE(d.ui().txbComment->y(), d.ui().Label4->geometry().bottom());
+  EXPECT_GE(d.ui().cmdClose->y(), d.ui().txbComment->geometry().bottom());
 }
 
 TEST_F(SaveOptions, TheCommentIsQuotedAndCutAt68Characters) {
@@ -127,8 +134,8 @@ TEST_F(SaveOptions, TheCommentIsQuotedAndCutAt68Characters) {
   };
   for (const Case& c : cases) {
     Show([&](frmFITS& d) {
-      d.txbComment->setPlainText(QString::fromStdString(c.typed));
-      d.cmdClose->click();
+      d.ui().txbComment->setPlainText(QString::fromStdString(c.typed));
+      d.ui().cmdClose->click();
     });
     EXPECT_EQ(M::FitsComment, c.value) << c.typed;
     EXPECT_EQ(M::FitsComment.size(), 70u);
@@ -145,12 +152,12 @@ TEST_F(SaveOptions, EveryWayOfClosingGivesADepthAndAComment) {
       {"close box", 2, [](frmFITS& d) { d.close(); }, 1},
       {"Esc", 2, [](frmFITS& d) { QTest::keyClick(&d, Qt::Key_Escape); }, 1},
       {"left open", 2, [](frmFITS&) {}, 1},
-      {"16 finished", 2, [](frmFITS& d) { d.Option2->click(); d.cmdClose->click(); }, 2},
-      {"16 then close box", 2, [](frmFITS& d) { d.Option2->click(); d.close(); }, 2},
-      {"16 then 8", 2, [](frmFITS& d) { d.Option2->click(); d.Option1->click(); d.cmdClose->click(); }, 1},
-      {"32-bit data, nothing chosen", 4, [](frmFITS& d) { d.cmdClose->click(); }, 1},
-      {"float data, 16 chosen", -4, [](frmFITS& d) { d.Option2->click(); d.cmdClose->click(); }, 2},
-      {"Enter finishes", 2, [](frmFITS& d) { d.Option2->click(); QTest::keyClick(d.cmdClose, Qt::Key_Return); }, 2},
+      {"16 finished", 2, [](frmFITS& d) { d.ui().Option2->click(); d.ui().cmdClose->click(); }, 2},
+      {"16 then close box", 2, [](frmFITS& d) { d.ui().Option2->click(); d.close(); }, 2},
+      {"16 then 8", 2, [](frmFITS& d) { d.ui().Option2->click(); d.ui().Option1->click(); d.ui().cmdClose->click(); }, 1},
+      {"32-bit data, nothing chosen", 4, [](frmFITS& d) { d.ui().cmdClose->click(); }, 1},
+      {"float data, 16 chosen", -4, [](frmFITS& d) { d.ui().Option2->click(); d.ui().cmdClose->click(); }, 2},
+      {"Enter finishes", 2, [](frmFITS& d) { d.ui().Option2->click(); QTest::keyClick(d.ui().cmdClose, Qt::Key_Return); }, 2},
   };
   for (const Case& c : cases) {
     M::PixelType = c.typeIn;
@@ -164,14 +171,14 @@ TEST_F(SaveOptions, EveryWayOfClosingGivesADepthAndAComment) {
 TEST_F(SaveOptions, ClicksSetTheDepthAtOnce) {
   M::PixelType = 2;
   Show([](frmFITS& d) {
-    d.Option2->click();
+    d.ui().Option2->click();
     EXPECT_EQ(M::PixelType, 2);
-    d.Option1->click();
+    d.ui().Option1->click();
     EXPECT_EQ(M::PixelType, 1);
-    d.Option2->click();
+    d.ui().Option2->click();
     EXPECT_EQ(M::PixelType, 2);
-    EXPECT_TRUE(d.Unfinished);
-    d.cmdClose->click();
+    EXPECT_TRUE(d.unfinished());
+    d.ui().cmdClose->click();
   });
   EXPECT_EQ(M::PixelType, 2);
 }
@@ -191,10 +198,10 @@ TEST_F(SaveOptions, SixteenBitsAreOfferedByTheTypeAndTheTitle) {
     bool enabled = !c.sixteen;
     Integer typeAtOpen = 0;
     Show([&](frmFITS& d) {
-      enabled = d.Option2->isEnabled();
+      enabled = d.ui().Option2->isEnabled();
       typeAtOpen = M::PixelType;
-      d.Option2->click();  // does nothing when greyed
-      d.cmdClose->click();
+      d.ui().Option2->click();  // does nothing when greyed
+      d.ui().cmdClose->click();
     });
     EXPECT_EQ(enabled, c.sixteen) << c.type << " " << c.title;
     EXPECT_EQ(M::PixelType, c.sixteen ? 2 : 1) << c.type << " " << c.title;
@@ -207,15 +214,15 @@ TEST_F(SaveOptions, SixteenBitsAreOfferedByTheTypeAndTheTitle) {
 TEST_F(SaveOptions, EachShowingStartsAfresh) {
   M::PixelType = 2;
   Show([](frmFITS& d) {
-    d.Option2->click();
-    d.txbComment->setPlainText("first");
-    d.cmdClose->click();
+    d.ui().Option2->click();
+    d.ui().txbComment->setPlainText("first");
+    d.ui().cmdClose->click();
   });
   EXPECT_EQ(M::FitsComment.substr(0, 7), "'first'");
   Show([](frmFITS& d) {
-    EXPECT_TRUE(d.Option1->isChecked());
-    EXPECT_TRUE(d.txbComment->toPlainText().isEmpty());
-    EXPECT_TRUE(d.Unfinished);
+    EXPECT_TRUE(d.ui().Option1->isChecked());
+    EXPECT_TRUE(d.ui().txbComment->toPlainText().isEmpty());
+    EXPECT_TRUE(d.unfinished());
   });
   EXPECT_EQ(M::PixelType, 1);
   EXPECT_EQ(M::FitsComment.substr(0, 5), "'...'");
@@ -235,28 +242,28 @@ TEST_F(Save16Window, CaptionLabelsAndPlace) {
   EXPECT_EQ(f->pos(), QPoint(5370 / 15, 905 / 15));
   EXPECT_EQ(f->parentWidget(), nullptr);
   EXPECT_FALSE(f->windowFlags() & Qt::WindowMinimizeButtonHint);
-  EXPECT_EQ(f->ProgressBar1->minimum(), 0);
-  EXPECT_EQ(f->ProgressBar1->maximum(), 100);
-  EXPECT_EQ(f->ProgressBar1->geometry(), QRect(8, 8, 284, 17));
-  EXPECT_EQ(f->Label1->text(), "Iteration");
-  EXPECT_EQ(f->Label3->text(), "RMS Error");
-  EXPECT_TRUE(f->Label2->text().isEmpty());
-  EXPECT_TRUE(f->Label4->text().isEmpty());
-  EXPECT_TRUE(f->Label2->alignment() & Qt::AlignHCenter);
-  EXPECT_TRUE(f->Label4->alignment() & Qt::AlignRight);
+  EXPECT_EQ(f->ui().ProgressBar1->minimum(), 0);
+  EXPECT_EQ(f->ui().ProgressBar1->maximum(), 100);
+  EXPECT_EQ(f->ui().ProgressBar1->geometry(), QRect(8, 8, 284, 17));
+  EXPECT_EQ(f->ui().Label1->text(), "Iteration");
+  EXPECT_EQ(f->ui().Label3->text(), "RMS Error");
+  EXPECT_TRUE(f->ui().Label2->text().isEmpty());
+  EXPECT_TRUE(f->ui().Label4->text().isEmpty());
+  EXPECT_TRUE(f->ui().Label2->alignment() & Qt::AlignHCenter);
+  EXPECT_TRUE(f->ui().Label4->alignment() & Qt::AlignRight);
   // Its place, widened to the left when the text needs more room.
-  EXPECT_EQ(f->Label4->geometry().right(), 235 + 57 - 1);
-  EXPECT_EQ(f->Label4->y(), 40);
-  EXPECT_EQ(f->Label4->height(), 17);
-  EXPECT_GE(f->Label4->width(), 57);
+  EXPECT_EQ(f->ui().Label4->geometry().right(), 235 + 57 - 1);
+  EXPECT_EQ(f->ui().Label4->y(), 40);
+  EXPECT_EQ(f->ui().Label4->height(), 17);
+  EXPECT_GE(f->ui().Label4->width(), 57);
   // Every caption and value is shown whole.
-  f->Label2->setText("100");
-  f->Label4->setText("100 .000 %");
-  for (QLabel* l : {f->Label1, f->Label2, f->Label3, f->Label4}) ExpectShownWhole(f, l, l->text());
+  f->ui().Label2->setText("100");
+  f->ui().Label4->setText("100 .000 %");
+  for (QLabel* l : {f->ui().Label1, f->ui().Label2, f->ui().Label3, f->ui().Label4}) ExpectShownWhole(f, l, l->text());
   // The labels do not run into one another.
-  EXPECT_LE(f->Label1->geometry().right(), f->Label2->geometry().left());
-  EXPECT_LE(f->Label2->geometry().right(), f->Label3->geometry().left());
-  EXPECT_LE(f->Label3->geometry().right(), f->Label4->geometry().left());
+  EXPECT_LE(f->ui().Label1->geometry().right(), f->ui().Label2->geometry().left());
+  EXPECT_LE(f->ui().Label2->geometry().right(), f->ui().Label3->geometry().left());
+  EXPECT_LE(f->ui().Label3->geometry().right(), f->ui().Label4->geometry().left());
   // Closing it sets the default pointer; it deletes itself.
   QPointer<frmSave16> guard(f);
   platform::SetPointer(platform::Pointer::Hourglass);
