@@ -1,7 +1,9 @@
 // A window's menus as one table each: every row is an item at its index
-// (separators counted), with its caption, shortcut, check mark and handler.
-// The menu is built from the table and its click dispatches by index
-// through the same table, so there is nothing else that must agree with it.
+// (separators counted), with its caption, shortcut, check mark, handler,
+// the toolbar key that runs it and whether it acts with no image open. The
+// menu is built from the table, its click and a toolbar button's click
+// dispatch through the same table, so there is nothing else that must
+// agree with it.
 #pragma once
 #include <QAction>
 #include <QKeySequence>
@@ -18,6 +20,8 @@ struct MenuRow {
   bool checkable = false;
   void (*handler)(Window&) = nullptr;  // nullptr: the item has no action of its own
   const char* target = nullptr;        // the main window a switch item shows
+  const char* key = nullptr;           // the toolbar button that runs the item
+  bool withoutImages = false;          // the item also acts while no image is open
 };
 
 template <class Window>
@@ -52,6 +56,22 @@ template <class Window>
 const char* SwitchTargetOf(const MenuTable<Window>& table, int index) {
   if (index < 0 || static_cast<size_t>(index) >= table.size()) return nullptr;
   return table[index].target;
+}
+
+// The index of the item a toolbar key runs, or -1.
+template <class Window>
+int IndexOfKey(const MenuTable<Window>& table, const QString& key) {
+  if (key.isEmpty()) return -1;
+  for (size_t i = 0; i < table.size(); ++i)
+    if (table[i].key && key == table[i].key) return static_cast<int>(i);
+  return -1;
+}
+
+// Whether item index acts while no image is open (false for a separator or
+// an index outside the table).
+template <class Window>
+bool ActsWithoutImages(const MenuTable<Window>& table, int index) {
+  return index >= 0 && static_cast<size_t>(index) < table.size() && table[index].withoutImages;
 }
 
 // Runs the handler of item index; false when the item has none (a

@@ -37,7 +37,7 @@ void frmExamine::ToggleDeconvolution() {
   if (deconvBusy_) return;
   const std::string slot = SlotFilePath(ModVT::CurrentSlot);
   const std::string effect = EffectFilePath();
-  const bool switchingOff = ActiveEffect == ToolEffect::Deconvolution;
+  const bool switchingOff = activeEffect_ == ToolEffect::Deconvolution;
 
   // Shown 1:1, without a mark; any other effect goes.
   Magnification = 1;

@@ -23,7 +23,6 @@
 namespace vt {
 
 namespace {
-std::string ExpandPath() { return EnlargementFilePath(); }
 QString Whole(Single v) { return QString::number(static_cast<long long>(v)); }
 }  // namespace
 
@@ -54,12 +53,12 @@ void frmExamine::ReSizeImage() {
     return;
   }
   const std::string slot = SlotFilePath(ModVT::CurrentSlot);
-  const std::string expand = ExpandPath();
+  const std::string expand = EnlargementFilePath();
   ReadBitmapHeader(slot);
   ReadWorkingPixels(slot);
   DeleteFile(expand);
-  MagModeShown = ModVT::MagMode;
-  PixelBlock big = ::vt::ReSizeImage(BlockFromState(), static_cast<int>(Magnification), MagModeShown);
+  magModeShown_ = ModVT::MagMode;
+  PixelBlock big = ::vt::ReSizeImage(BlockFromState(), static_cast<int>(Magnification), magModeShown_);
   // An enlargement that cannot be written or shown is reported and
   // the slot is shown 1:1 again, rather than leaving a view that its header
   // values and pixel block do not describe.
@@ -73,11 +72,12 @@ void frmExamine::ReSizeImage() {
     ShowSlotFile();
     platform::SetPointer(platform::Pointer::Default);
     if (status != TemplateStatus::Ok)
-      platform::Message("The bitmap template \"gr_8.bm_\" beside the program is missing or "
-                        "damaged. The image is shown without magnification.",
+      platform::Message(std::string("The bitmap template \"") + kGreyTemplateName +
+                            "\" beside the program is missing or "
+                            "damaged. The image is shown without magnification.",
                         "FILE OPEN ERROR");
     else
-      platform::Message("The enlarged image \"expand.bmp\" could not be " +
+      platform::Message(std::string("The enlarged image \"") + kEnlargementFile + "\" could not be " +
                             std::string(written ? "read back for display" : "written") +
                             ". The image is shown without magnification.",
                         written ? "FILE OPEN ERROR" : "DATA SAVE ERROR");
@@ -94,7 +94,7 @@ void frmExamine::ReSizeImage() {
 bool frmExamine::CommitMagnified() {
   // One atomic rename onto the slot's file, and only when the enlargement is
   // there: a missing "expand.bmp" never costs the slot its image.
-  const std::string expand = ExpandPath();
+  const std::string expand = EnlargementFilePath();
   const std::string slot = SlotFilePath(ModVT::CurrentSlot);
   if (!FileExists(expand) || !ReplaceFile(expand, slot)) return false;
   ReadBitmapHeader(slot);

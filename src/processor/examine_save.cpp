@@ -87,7 +87,7 @@ void SaveError(const std::string& text) {
 
 }  // namespace
 
-frmSave16* frmExamine::Save16Window() const { return qobject_cast<frmSave16*>(Save16.data()); }
+frmSave16* frmExamine::Save16Window() const { return qobject_cast<frmSave16*>(save16_.data()); }
 
 void frmExamine::SaveImageAs() {
   // The Save dialog. Linux filters are case-sensitive: both cases of the
@@ -310,7 +310,7 @@ void frmExamine::SixteenBitSave() {
     else if (checked(kToolFlipHor))
       FlipHor16InPlace(ModVT::ImageData);
     else if (Magnification > 1)
-      ModVT::ImageData = Magnify16(ModVT::ImageData, static_cast<int>(Magnification), MagModeShown);
+      ModVT::ImageData = Magnify16(ModVT::ImageData, static_cast<int>(Magnification), magModeShown_);
   });
 }
 
@@ -318,7 +318,7 @@ void frmExamine::Deconv16() {
   // The progress window, shown modeless for the run. The user may close
   // it; the passes then go on without a progress display.
   auto* shown = new frmSave16;
-  Save16 = shown;
+  save16_ = shown;
   // Kept above this window without being its child, so that locking this
   // window leaves it live.
   shown->winId();
@@ -331,7 +331,7 @@ void frmExamine::Deconv16() {
       window = nullptr;
       platform::SetPointer(platform::Pointer::Default);
     }
-  } closeAtEnd{Save16};
+  } closeAtEnd{save16_};
   // The run yields to the event loop while the data block is half built:
   // no input may reach this window until it ends.
   WindowInputLock lock(this);

@@ -3,7 +3,7 @@
 // A toggled effect shows a processed copy of the current slot's working
 // bitmap, the effect file "dummy.bmp"; the slot's own file is only ever
 // read here. Every effect starts again from the slot file, so effects never
-// stack. Which effect is on is held in one place, ActiveEffect; the check
+// stack. Which effect is on is held in one place, activeEffect_; the check
 // marks, the toolbar buttons and EffectActive follow it.
 #include <QAction>
 #include <QLineEdit>
@@ -33,30 +33,27 @@ constexpr const char* kOpenError = "FILE OPEN ERROR";
 constexpr const char* kSaveError = "DATA SAVE ERROR";
 constexpr const char* kSlotUnreadable =
     "The working image of this slot could not be read. The effect is not shown.";
-constexpr const char* kEffectNotWritten =
-    "The effect image \"dummy.bmp\" could not be written. The effect is not shown.";
-constexpr const char* kEffectNotShown =
-    "The effect image \"dummy.bmp\" could not be read back for display. The effect is not shown.";
+const std::string kEffectNotWritten = std::string("The effect image \"") + kEffectFile +
+                                      "\" could not be written. The effect is not shown.";
+const std::string kEffectNotShown = std::string("The effect image \"") + kEffectFile +
+                                    "\" could not be read back for display. The effect is not shown.";
 
 std::string TemplateProblem(const std::string& name) {
   return "The bitmap template \"" + name +
          "\" beside the program is missing or damaged. The effect is not shown.";
 }
 
-// The toggles: Tools item, effect, toolbar key.
+// The toggles: Tools item and effect. Each item's toolbar button is the one
+// its row in the Tools menu's table names.
 struct ToggleRow {
   int item;
   Effect effect;
-  const char* key;
 };
 const ToggleRow kToggles[] = {
-    {4, Effect::Raster, "raster"},        {5, Effect::Edge, "edge"},
-    {6, Effect::Negative, "negative"},    {7, Effect::PseudoColor, "pcolor"},
-    {8, Effect::Deconvolution, "deconv"}, {13, Effect::Rotate90, "halfpi"},
-    {14, Effect::Rotate180, "pi"},        {15, Effect::FlipVert, "vert"},
-    {16, Effect::FlipHor, "hor"}};
+    {4, Effect::Raster},        {5, Effect::Edge},      {6, Effect::Negative},
+    {7, Effect::PseudoColor},   {8, Effect::Deconvolution}, {13, Effect::Rotate90},
+    {14, Effect::Rotate180},    {15, Effect::FlipVert}, {16, Effect::FlipHor}};
 
-std::string EffectPath() { return EffectFilePath(); }
 // The slot file's name in the working folder, as CopyToDummy takes it.
 std::string SlotName() { return SlotFileName(ModVT::CurrentSlot); }
 
@@ -80,7 +77,7 @@ bool ReadSlotBlock() {
 // Switched off: the effect file goes, the slot file comes back on show.
 // Each step that fails is skipped.
 void SwitchOff(frmExamine& w) {
-  DeleteFile(EffectPath());
+  DeleteFile(EffectFilePath());
   w.ShowSlotFile();
 }
 
@@ -105,17 +102,18 @@ frmExamine::ToolEffect frmExamine::EffectOfToolItem(int index) {
 }
 
 void frmExamine::SetActiveEffect(ToolEffect e) {
-  ActiveEffect = e;
+  activeEffect_ = e;
   EffectActive = e != ToolEffect::None;
   MirrorActiveEffect();
 }
 
 void frmExamine::MirrorActiveEffect() {
   for (const ToggleRow& t : kToggles) {
-    const bool on = ActiveEffect == t.effect;
+    const bool on = activeEffect_ == t.effect;
     if (static_cast<size_t>(t.item) < ui_.mnuToolSel.size() && ui_.mnuToolSel[t.item])
       ui_.mnuToolSel[t.item]->setChecked(on);
-    if (QToolButton* b = ButtonByKey(t.key)) {
+    const char* key = ToolMenuTable()[t.item].key;
+    if (QToolButton* b = key ? ButtonByKey(key) : nullptr) {
       // The deconvolution's is a plain button whose pressed look is set here.
       if (b->isCheckable())
         b->setChecked(on);
@@ -130,7 +128,7 @@ void frmExamine::mnuToolSel_Click(int index) {
   // the handler below decides, they show the model again.
   MirrorActiveEffect();
   // Without images only the Preferences item works.
-  if (index <= 21 && ModVT::OpenImageCount <= 0) return;
+  if (!ActsWithoutImages(ToolMenuTable(), index) && ModVT::OpenImageCount <= 0) return;
   // The window's position, in twips, for the dialogs and windows below.
   ModVT::WindowLeft = static_cast<Single>(pos().x() * 15);
   ModVT::WindowTop = static_cast<Single>(pos().y() * 15);
@@ -160,7 +158,7 @@ void frmExamine::ToggleEffect(int index) {
     ClearMark();
     platform::SetPointer(platform::Pointer::Hourglass);
   }
-  const bool switchingOff = ActiveEffect == t;
+  const bool switchingOff = activeEffect_ == t;
   if (!switchingOff) ClearCheck();
   SetActiveEffect(switchingOff ? ToolEffect::None : t);
   switch (t) {
@@ -182,7 +180,7 @@ void frmExamine::ToggleEffect(int index) {
 
 bool frmExamine::CopyToDummy(const std::string& name) {
   // Each step runs even when the one before failed.
-  const std::string dummy = EffectPath();
+  const std::string dummy = EffectFilePath();
   bool ok = DeleteFile(dummy);
   ok = CopyFile(WorkFilePath(name), dummy) && ok;
   ok = ReadBitmapHeader(dummy) && ok;
@@ -209,7 +207,7 @@ void frmExamine::CopyToDummyFailed() {
 void frmExamine::EffectNotWritten() { EffectFailed(kEffectNotWritten, kSaveError); }
 
 bool frmExamine::ShowEffectFile() {
-  if (!ui_.picMark->LoadPicture(QString::fromStdString(EffectPath()))) {
+  if (!ui_.picMark->LoadPicture(QString::fromStdString(EffectFilePath()))) {
     EffectFailed(kEffectNotShown, kOpenError);
     return false;
   }
@@ -220,7 +218,7 @@ bool frmExamine::ShowEffectFile() {
 void frmExamine::EffectFailed(const std::string& text, const std::string& caption) {
   // Nothing half-made stays behind: no effect checked, no effect file a save
   // or a window switch could take, and the slot on show again.
-  DeleteFile(EffectPath());
+  DeleteFile(EffectFilePath());
   ClearCheck();
   ShowSlotFile();
   platform::SetPointer(platform::Pointer::Default);
@@ -228,23 +226,23 @@ void frmExamine::EffectFailed(const std::string& text, const std::string& captio
 }
 
 void frmExamine::Raster() {
-  if (ActiveEffect != ToolEffect::Raster) return SwitchOff(*this);
+  if (activeEffect_ != ToolEffect::Raster) return SwitchOff(*this);
   // Cycles outside 0..128 are limited by the operation itself.
   ComputeOverCopy([](const PixelBlock& b) { return ::vt::Raster(b, ModVT::RasterCycles); });
 }
 
 void frmExamine::Edge() {
-  if (ActiveEffect != ToolEffect::Edge) return SwitchOff(*this);
+  if (activeEffect_ != ToolEffect::Edge) return SwitchOff(*this);
   ComputeOverCopy([](const PixelBlock& b) { return ::vt::Edge(b); });
 }
 
 void frmExamine::Negative() {
-  if (ActiveEffect != ToolEffect::Negative) return SwitchOff(*this);
+  if (activeEffect_ != ToolEffect::Negative) return SwitchOff(*this);
   ComputeOverCopy([](const PixelBlock& b) { return ::vt::Negative(b); });
 }
 
 void frmExamine::PseudoColor() {
-  if (ActiveEffect != ToolEffect::PseudoColor) return SwitchOff(*this);
+  if (activeEffect_ != ToolEffect::PseudoColor) return SwitchOff(*this);
   // The grey values stay the slot's; only the palette changes.
   if (!ReadSlotBlock()) return EffectFailed(kSlotUnreadable, kOpenError);
   TemplateStatus status = TemplateStatus::Ok;
@@ -255,7 +253,7 @@ void frmExamine::PseudoColor() {
 
 void frmExamine::Rotate90() {
   platform::PointerScope hourglass(platform::Pointer::Hourglass);
-  if (ActiveEffect != ToolEffect::Rotate90) return SwitchOff(*this);
+  if (activeEffect_ != ToolEffect::Rotate90) return SwitchOff(*this);
   if (!ReadSlotBlock()) return EffectFailed(kSlotUnreadable, kOpenError);
   PixelBlock turned = ::vt::Rotate90(BlockFromState());
   WorkBytes = turned.bytes;
@@ -264,7 +262,7 @@ void frmExamine::Rotate90() {
   // again, header values included.
   SetStateFromBlock(std::move(turned));
   TemplateStatus status = TemplateStatus::Ok;
-  if (!WriteRotatedEffect(&status)) return WriteFailed(*this, status, "gr_8.bm_");
+  if (!WriteRotatedEffect(&status)) return WriteFailed(*this, status, kGreyTemplateName);
   if (!ShowEffectFile()) return;
   ui_.txbWidth->setText(Whole(ModVT::ImageWidth));
   ui_.txbHeight->setText(Whole(ModVT::ImageHeight));
@@ -272,19 +270,19 @@ void frmExamine::Rotate90() {
 
 void frmExamine::Rotate180() {
   platform::PointerScope hourglass(platform::Pointer::Hourglass);
-  if (ActiveEffect != ToolEffect::Rotate180) return SwitchOff(*this);
+  if (activeEffect_ != ToolEffect::Rotate180) return SwitchOff(*this);
   ComputeOverCopy([](const PixelBlock& b) { return ::vt::Rotate180(b); });
 }
 
 void frmExamine::FlipVert() {
   platform::PointerScope hourglass(platform::Pointer::Hourglass);
-  if (ActiveEffect != ToolEffect::FlipVert) return SwitchOff(*this);
+  if (activeEffect_ != ToolEffect::FlipVert) return SwitchOff(*this);
   ComputeOverCopy([](const PixelBlock& b) { return ::vt::FlipVert(b); });
 }
 
 void frmExamine::FlipHor() {
   platform::PointerScope hourglass(platform::Pointer::Hourglass);
-  if (ActiveEffect != ToolEffect::FlipHor) return SwitchOff(*this);
+  if (activeEffect_ != ToolEffect::FlipHor) return SwitchOff(*this);
   ComputeOverCopy([](const PixelBlock& b) { return ::vt::FlipHor(b); });
 }
 

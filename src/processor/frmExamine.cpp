@@ -30,28 +30,8 @@
 
 namespace vt {
 
-namespace {
-
-// What a toolbar key does: menu (0 File, 1 Tools), item, and whether it also
-// acts with no image open.
-struct KeyAction {
-  const char* key;
-  int menu;
-  int item;
-  bool withoutImages;
-};
-const KeyAction kKeyActions[] = {
-    {"open", 0, 0, true},      {"save", 0, 1, false},    {"close", 0, 2, false},
-    {"info", 1, 0, false},     {"hist", 1, 1, false},    {"profile", 1, 2, false},
-    {"raster", 1, 4, false},   {"edge", 1, 5, false},    {"negative", 1, 6, false},
-    {"pcolor", 1, 7, false},   {"deconv", 1, 8, false},  {"plus", 1, 10, false},
-    {"minus", 1, 11, false},   {"halfpi", 1, 13, false}, {"pi", 1, 14, false},
-    {"vert", 1, 15, false},    {"hor", 1, 16, false},    {"scale", 1, 18, false},
-    {"filter", 1, 19, false},  {"mask", 1, 20, false},   {"align", 0, 4, true},
-    {"combine", 0, 5, true},   {"color", 0, 6, true}};
-}  // namespace
-
 const std::vector<ToolbarButtonInfo>& ExamineToolbarTable() {
+  // What a key does is in the menu tables: each key names the item it runs.
   using K = ToolbarButtonInfo;
   static const std::vector<ToolbarButtonInfo> table = {
       {1, "", "", K::Placeholder},
@@ -91,17 +71,21 @@ const std::vector<ToolbarButtonInfo>& ExamineToolbarTable() {
 const MenuTable<frmExamine>& frmExamine::FileMenuTable() {
   using W = frmExamine;
   static const MenuTable<frmExamine> table = {
-      {"&Open File", "Ctrl+O", false, [](W& w) { w.OpenImageFile(); }},
-      {"&Save Image", "Ctrl+S", false, [](W& w) { w.SaveImageAs(); }},
-      {"&Close File", "Shift+Del", false, [](W& w) { w.CloseImage(); }},
+      // caption, shortcut, checkable, handler, target, toolbar key, acts without images
+      {"&Open File", "Ctrl+O", false, [](W& w) { w.OpenImageFile(); }, nullptr, "open", true},
+      {"&Save Image", "Ctrl+S", false, [](W& w) { w.SaveImageAs(); }, nullptr, "save"},
+      {"&Close File", "Shift+Del", false, [](W& w) { w.CloseImage(); }, nullptr, "close"},
       {"-"},
-      {"&Align Images", "Ctrl+A", false, [](W& w) { w.SwitchWindow(0, 4); }, "frmAlign"},
-      {"&Combine Images", "Ctrl+C", false, [](W& w) { w.SwitchWindow(0, 5); }, "frmCombine"},
-      {"&RGB Composite", "Ctrl+R", false, [](W& w) { w.SwitchWindow(0, 6); }, "frmColor"},
+      {"&Align Images", "Ctrl+A", false, [](W& w) { w.SwitchWindow(0, 4); }, "frmAlign", "align",
+       true},
+      {"&Combine Images", "Ctrl+C", false, [](W& w) { w.SwitchWindow(0, 5); }, "frmCombine",
+       "combine", true},
+      {"&RGB Composite", "Ctrl+R", false, [](W& w) { w.SwitchWindow(0, 6); }, "frmColor", "color",
+       true},
       {"-"},
       {"&Print Image", "Ctrl+P", false, [](W& w) { w.PrintImage(); }},
       {"-"},
-      {"E&xit", nullptr, false, [](W& w) { w.ExitProgram(); }},
+      {"E&xit", nullptr, false, [](W& w) { w.ExitProgram(); }, nullptr, nullptr, true},
   };
   return table;
 }
@@ -109,29 +93,31 @@ const MenuTable<frmExamine>& frmExamine::FileMenuTable() {
 const MenuTable<frmExamine>& frmExamine::ToolMenuTable() {
   using W = frmExamine;
   static const MenuTable<frmExamine> table = {
-      {"&Image Information", nullptr, false, [](W& w) { w.ShowImageInformation(); }},
-      {"&Histogram", nullptr, false, [](W& w) { w.ShowHistogram(); }},
-      {"&XY Profile", nullptr, false, [](W& w) { w.ShowProfile(); }},  // only while a pixel is marked
+      // caption, shortcut, checkable, handler, target, toolbar key, acts without images
+      {"&Image Information", nullptr, false, [](W& w) { w.ShowImageInformation(); }, nullptr, "info"},
+      {"&Histogram", nullptr, false, [](W& w) { w.ShowHistogram(); }, nullptr, "hist"},
+      // only while a pixel is marked
+      {"&XY Profile", nullptr, false, [](W& w) { w.ShowProfile(); }, nullptr, "profile"},
       {"-"},
-      {"&Raster", nullptr, true, [](W& w) { w.ToggleEffect(4); }},
-      {"&Edge Detection", nullptr, true, [](W& w) { w.ToggleEffect(5); }},
-      {"&Negative Image", nullptr, true, [](W& w) { w.ToggleEffect(6); }},
-      {"&Pseudo-Color", nullptr, true, [](W& w) { w.ToggleEffect(7); }},
-      {"De-&Convolution", nullptr, true, [](W& w) { w.ToggleDeconvolution(); }},
+      {"&Raster", nullptr, true, [](W& w) { w.ToggleEffect(4); }, nullptr, "raster"},
+      {"&Edge Detection", nullptr, true, [](W& w) { w.ToggleEffect(5); }, nullptr, "edge"},
+      {"&Negative Image", nullptr, true, [](W& w) { w.ToggleEffect(6); }, nullptr, "negative"},
+      {"&Pseudo-Color", nullptr, true, [](W& w) { w.ToggleEffect(7); }, nullptr, "pcolor"},
+      {"De-&Convolution", nullptr, true, [](W& w) { w.ToggleDeconvolution(); }, nullptr, "deconv"},
       {"-"},
-      {"&Magnify Image", nullptr, false, [](W& w) { w.StepMagnification(+1); }},
-      {"&De-Magnify Image", nullptr, false, [](W& w) { w.StepMagnification(-1); }},
+      {"&Magnify Image", nullptr, false, [](W& w) { w.StepMagnification(+1); }, nullptr, "plus"},
+      {"&De-Magnify Image", nullptr, false, [](W& w) { w.StepMagnification(-1); }, nullptr, "minus"},
       {"-"},
-      {"Rotate &90", nullptr, true, [](W& w) { w.ToggleEffect(13); }},
-      {"Rotate &180", nullptr, true, [](W& w) { w.ToggleEffect(14); }},
-      {"Flip &Vertical", nullptr, true, [](W& w) { w.ToggleEffect(15); }},
-      {"Flip Hori&zontal", nullptr, true, [](W& w) { w.ToggleEffect(16); }},
+      {"Rotate &90", nullptr, true, [](W& w) { w.ToggleEffect(13); }, nullptr, "halfpi"},
+      {"Rotate &180", nullptr, true, [](W& w) { w.ToggleEffect(14); }, nullptr, "pi"},
+      {"Flip &Vertical", nullptr, true, [](W& w) { w.ToggleEffect(15); }, nullptr, "vert"},
+      {"Flip Hori&zontal", nullptr, true, [](W& w) { w.ToggleEffect(16); }, nullptr, "hor"},
       {"-"},
-      {"Luminance &Scaling", nullptr, false, [](W& w) { w.SwitchWindow(1, 18); }, "frmScale"},
-      {"Image &Filters", nullptr, false, [](W& w) { w.SwitchWindow(1, 19); }, "frmFilter"},
-      {"Image Mas&k", nullptr, false, [](W& w) { w.SwitchWindow(1, 20); }, "frmMask"},
+      {"Luminance &Scaling", nullptr, false, [](W& w) { w.SwitchWindow(1, 18); }, "frmScale", "scale"},
+      {"Image &Filters", nullptr, false, [](W& w) { w.SwitchWindow(1, 19); }, "frmFilter", "filter"},
+      {"Image Mas&k", nullptr, false, [](W& w) { w.SwitchWindow(1, 20); }, "frmMask", "mask"},
       {"-"},
-      {"&Preferences", "Ctrl+Z", false, [](W& w) { w.ShowPreferences(); }},
+      {"&Preferences", "Ctrl+Z", false, [](W& w) { w.ShowPreferences(); }, nullptr, nullptr, true},
   };
   return table;
 }
@@ -196,7 +182,9 @@ frmExamine::~frmExamine() = default;
 bool frmExamine::suppressComboEvents() const { return list_->SuppressComboEvents(); }
 
 void frmExamine::EnableImageItems(bool on) {
-  for (int i : {1, 2, 8}) ui_.mnuFileSel[i]->setEnabled(on);
+  const MenuTable<frmExamine>& table = FileMenuTable();
+  for (size_t i = 0; i < table.size(); ++i)
+    if (table[i].handler && !table[i].withoutImages) ui_.mnuFileSel[i]->setEnabled(on);
 }
 
 void frmExamine::BuildMenus() {
@@ -324,19 +312,23 @@ QToolButton* frmExamine::ButtonByKey(const QString& key) const {
 }
 
 void frmExamine::ToolbarDispatch(const QString& key) {
-  for (const KeyAction& k : kKeyActions) {
-    if (key != k.key) continue;
-    if (ModVT::OpenImageCount > 0 || k.withoutImages) {
-      if (k.menu == 0)
-        mnuFileSel_Click(k.item);
-      else
-        mnuToolSel_Click(k.item);
-    } else if (QToolButton* b = ButtonByKey(key)) {
-      // Without images a two-state button is released and nothing runs.
-      if (b->isCheckable()) b->setChecked(false);
-      if (key == "deconv") b->setDown(false);
-    }
-    return;
+  int menu = 0;
+  int item = IndexOfKey(FileMenuTable(), key);
+  if (item < 0) {
+    menu = 1;
+    item = IndexOfKey(ToolMenuTable(), key);
+  }
+  if (item < 0) return;
+  const bool acts = ActsWithoutImages(menu == 0 ? FileMenuTable() : ToolMenuTable(), item);
+  if (ModVT::OpenImageCount > 0 || acts) {
+    if (menu == 0)
+      mnuFileSel_Click(item);
+    else
+      mnuToolSel_Click(item);
+  } else if (QToolButton* b = ButtonByKey(key)) {
+    // Without images a two-state button is released and nothing runs.
+    if (b->isCheckable()) b->setChecked(false);
+    if (key == "deconv") b->setDown(false);
   }
 }
 

@@ -155,7 +155,7 @@ class frmExamine : public QMainWindow {
   // Makes e the active effect and mirrors it into the check marks, the
   // toolbar buttons and EffectActive (True unless e is None).
   void SetActiveEffect(ToolEffect e);
-  // Sets the check marks and buttons from ActiveEffect again (a checkable
+  // Sets the check marks and buttons from activeEffect_ again (a checkable
   // item or button flips itself when clicked; the model decides).
   void MirrorActiveEffect();
   // The toggle of a Tools item (4 to 7, 13 to 16) and its routine.
@@ -223,8 +223,8 @@ class frmExamine : public QMainWindow {
   bool effectActive() const { return EffectActive; }
   bool markActive() const { return MarkActive; }
   bool suppressComboEvents() const;
-  ToolEffect activeEffect() const { return ActiveEffect; }
-  Integer magModeShown() const { return MagModeShown; }
+  ToolEffect activeEffect() const { return activeEffect_; }
+  Integer magModeShown() const { return magModeShown_; }
   const std::vector<uint8_t>& workBytes() const { return WorkBytes; }
 
  protected:
@@ -263,11 +263,11 @@ class frmExamine : public QMainWindow {
   bool MarkActive = false;
   std::vector<uint8_t> WorkBytes;
   // The toggled effect on show (see SetActiveEffect).
-  ToolEffect ActiveEffect = ToolEffect::None;
+  ToolEffect activeEffect_ = ToolEffect::None;
   // The mode (MagMode) of the enlargement on show: a 16-bit save re-applies
   // the enlargement the way it was shown, even if the preference changed.
-  Integer MagModeShown = 1;
-  QPointer<QWidget> Save16;
+  Integer magModeShown_ = 1;
+  QPointer<QWidget> save16_;
   bool unloaded_ = false;
   // True while the deconvolution toggle has its dialog open.
   bool deconvBusy_ = false;

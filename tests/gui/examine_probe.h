@@ -10,6 +10,8 @@ class ExamineProbe {
   static bool& EffectActive(frmExamine& w) { return w.EffectActive; }
   static Single& Magnification(frmExamine& w) { return w.Magnification; }
   static bool& MarkActive(frmExamine& w) { return w.MarkActive; }
+  static const MenuTable<frmExamine>& FileMenu() { return frmExamine::FileMenuTable(); }
+  static const MenuTable<frmExamine>& ToolMenu() { return frmExamine::ToolMenuTable(); }
 };
 
 }  // namespace vt

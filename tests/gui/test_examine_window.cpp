@@ -8,6 +8,8 @@
 #include <QScrollBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
+#include <iterator>
 
 #include "app/picture_box.h"
 #include "app/settings_store.h"
@@ -138,6 +140,45 @@ TEST_F(ExamineWindow, ToolbarHasThirtyKeyedButtons) {
   EXPECT_EQ(twoState, 8);
   EXPECT_EQ(w.ButtonByKey("color")->toolTip(), "Color Composite");
   EXPECT_EQ(w.ButtonByKey("halfpi")->toolTip(), "Rotate 90");
+}
+
+TEST_F(ExamineWindow, EveryToolbarKeyNamesTheMenuItemItRuns) {
+  struct Expected {
+    const char* key;
+    int menu;  // 0 File, 1 Tools
+    int item;
+    bool withoutImages;
+  } expected[] = {
+      {"open", 0, 0, true},     {"save", 0, 1, false},    {"close", 0, 2, false},
+      {"info", 1, 0, false},    {"hist", 1, 1, false},    {"profile", 1, 2, false},
+      {"raster", 1, 4, false},  {"edge", 1, 5, false},    {"negative", 1, 6, false},
+      {"pcolor", 1, 7, false},  {"deconv", 1, 8, false},  {"plus", 1, 10, false},
+      {"minus", 1, 11, false},  {"halfpi", 1, 13, false}, {"pi", 1, 14, false},
+      {"vert", 1, 15, false},   {"hor", 1, 16, false},    {"scale", 1, 18, false},
+      {"filter", 1, 19, false}, {"mask", 1, 20, false},   {"align", 0, 4, true},
+      {"combine", 0, 5, true},  {"color", 0, 6, true}};
+  const MenuTable<frmExamine>* menus[] = {&ExamineProbe::FileMenu(), &ExamineProbe::ToolMenu()};
+  for (const Expected& e : expected) {
+    SCOPED_TRACE(e.key);
+    EXPECT_EQ(IndexOfKey(*menus[e.menu], e.key), e.item);
+    EXPECT_EQ(IndexOfKey(*menus[1 - e.menu], e.key), -1);
+    EXPECT_EQ(ActsWithoutImages(*menus[e.menu], e.item), e.withoutImages);
+  }
+  // Every button of the toolbar runs one of them, and no menu item names a
+  // key that has no button.
+  int keyed = 0;
+  for (const ToolbarButtonInfo& b : ExamineToolbarTable()) {
+    if (b.kind == ToolbarButtonInfo::Separator || b.kind == ToolbarButtonInfo::Placeholder) continue;
+    ++keyed;
+    EXPECT_TRUE(std::any_of(std::begin(expected), std::end(expected),
+                            [&](const Expected& e) { return QString(e.key) == b.key; }))
+        << b.key;
+  }
+  EXPECT_EQ(keyed, static_cast<int>(std::size(expected)));
+  int named = 0;
+  for (const MenuTable<frmExamine>* m : menus)
+    for (const MenuRow<frmExamine>& row : *m) named += row.key != nullptr;
+  EXPECT_EQ(named, static_cast<int>(std::size(expected)));
 }
 
 TEST_F(ExamineWindow, ToolbarWithoutImagesReleasesTwoStateButtons) {
