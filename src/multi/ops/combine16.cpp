@@ -4,6 +4,7 @@
 #include <new>
 
 #include "multi/ops/flat_field.h"
+#include "pixels/fresh_buffer.h"
 #include "pixels/parallel.h"
 
 namespace vt {
@@ -41,7 +42,9 @@ OpResult<SingleArray2D> Combine16(const SingleArray2D& a, const SingleArray2D& b
 
   SingleArray2D out;
   try {
-    out.Resize(a.width, a.height);
+    out.width = a.width;
+    out.height = a.height;
+    ResizeFresh(out.values, static_cast<size_t>(n));
   } catch (const std::bad_alloc&) {
     return OpRefusal{"there is not enough memory for the combined data"};
   }
