@@ -221,6 +221,18 @@ void BM_Combine16(benchmark::State& state) {
   }
   SetBytes(state, kBytes * 4);
 }
+void BM_Combine16Into(benchmark::State& state) {
+  const CombineMethod method = static_cast<CombineMethod>(state.range(0));
+  SingleArray2D out;
+  out.Resize(kSide, kSide);
+  PrepareInputs();
+  for (auto _ : state) {
+    Combine16Into(BigData(0), BigData(1), method, 1.05f, 0.7f, out);
+    benchmark::DoNotOptimize(out.values.data());
+    benchmark::ClobberMemory();
+  }
+  SetBytes(state, kBytes * 4);
+}
 void BM_FlatFieldConstant16(benchmark::State& state) {
   const bool whole = state.range(0) != 0;
   static SingleArray2D wholeData;
@@ -263,6 +275,14 @@ void BM_CompositeScaleAndInterleave(benchmark::State& state) {
   }
   SetBytes(state, 3 * kBytes);
 }
+void BM_ComposeColourRows(benchmark::State& state) {
+  PrepareInputs();
+  for (auto _ : state) {
+    auto px = ComposeColourRows(Plane(0), 1.5f, Plane(1), 1.0f, Plane(2), 0.75f, kSide, kSide, kSide);
+    benchmark::DoNotOptimize(px.value().data());
+  }
+  SetBytes(state, 3 * kBytes);
+}
 void BM_ScalePlane(benchmark::State& state) {
   std::vector<uint8_t> r(kBytes);
   PrepareInputs();
@@ -298,9 +318,12 @@ BENCHMARK(BM_CombineBytes)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Use
 BENCHMARK(BM_FlatFieldConstant8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Baseline_ReadTwoWriteOneSingle)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Combine16)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->UseRealTime();
+// into a result array that already exists, as the baseline writes
+BENCHMARK(BM_Combine16Into)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->UseRealTime();
 // 0: fractions (the sum runs in order), 1: whole numbers (summed in pieces)
 BENCHMARK(BM_FlatFieldConstant16)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Baseline_ReadThreeWrite24)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CompositeScaleAndInterleave)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ComposeColourRows)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScalePlane)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_InterleaveComposite)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -4,13 +4,23 @@
 #include "core/ModVT.h"
 #include "core/startup.h"
 #include "core/workfiles.h"
+#include "app/window_registry.h"
 #include "dialogs/frmVTSplash.h"
+#include "enhance/frmMask.h"
+#include "enhance/frmScale.h"
 #include "platform/platform.h"
 #include "processor/frmExamine.h"
 
 namespace vt {
 
+void RegisterWindows() {
+  SetWindowFactory("frmExamine", [] { return new frmExamine; });
+  SetWindowFactory("frmScale", [] { return new frmScale; });
+  SetWindowFactory("frmMask", [] { return new frmMask; });
+}
+
 frmVTSplash* Main(const std::string& appPath) {
+  RegisterWindows();
   auto* splash = new frmVTSplash;
   // The splash only tells when its time is up; the first main window is
   // made here, so the dialogs know nothing of the windows above them.

@@ -155,6 +155,10 @@ TEST(Composite, InterleavingMatchesTheReference) {
       EXPECT_EQ(c.pixels, RefInterleave(RefPlane(r.bytes, 1.0f), RefPlane(g.bytes, 0.5f),
                                         RefPlane(b.bytes, 2.0f), w, h, r.rowStride))
           << w << "x" << h;
+      // The one-pass form gives the same bytes.
+      auto fused = ComposeColourRows(r.bytes, 1.0f, g.bytes, 0.5f, b.bytes, 2.0f, w, h, r.rowStride);
+      ASSERT_TRUE(fused.ok());
+      EXPECT_EQ(fused.value(), c.pixels) << w << "x" << h;
       // The random padding of the sources never reaches the composite's padding.
       for (int y = 0; y < h; ++y)
         for (int i = 3 * w; i < Stride24(w); ++i)
@@ -190,6 +194,9 @@ TEST(Composite, RefusesWhatDoesNotFit) {
   EXPECT_FALSE(InterleaveComposite(full, full, p, 5, 3, 8).ok());
   EXPECT_FALSE(InterleaveComposite(full, full, full, 5, 3, 4).ok());  // stride below the width
   EXPECT_FALSE(InterleaveComposite(full, full, full, -1, 3, 8).ok());
+  EXPECT_FALSE(ComposeColourRows(full, 1, p, 1, full, 1, 5, 3, 8).ok());
+  EXPECT_FALSE(ComposeColourRows(full, 1, full, NAN, full, 1, 5, 3, 8).ok());
+  EXPECT_TRUE(ComposeColourRows(full, 1, full, 1, full, 1, 5, 3, 8).ok());
   // Two rows need only 8 + 5 bytes.
   EXPECT_TRUE(InterleaveComposite(shortPlane, shortPlane, shortPlane, 5, 2, 8).ok());
 }

@@ -23,3 +23,17 @@ OpResult<std::vector<uint8_t>> InterleaveComposite(std::span<const uint8_t> red,
                                                    Long height, Long rowStride);
 
 }  // namespace vt
+
+namespace vt {
+
+// The three scalings and the interleaving in one pass over the sources:
+// the same bytes as ScalePlane of each source by its factor followed by
+// InterleaveComposite of the three planes, without the planes in between.
+// The sources are the 8-bit blocks of the red, green and blue images
+// (rowStride bytes a row, bottom row first). Refused as those two are.
+OpResult<std::vector<uint8_t>> ComposeColourRows(std::span<const uint8_t> red, Single redFactor,
+                                                 std::span<const uint8_t> green, Single greenFactor,
+                                                 std::span<const uint8_t> blue, Single blueFactor,
+                                                 Long width, Long height, Long rowStride);
+
+}  // namespace vt
