@@ -26,7 +26,7 @@
 #include "dialogs/frmAbout.h"
 #include "formats/working_bitmap.h"
 #include "platform/platform.h"
-#include "processor/toolbar_icons.h"
+#include "app/toolbar_icons.h"
 
 namespace vt {
 

@@ -7,10 +7,12 @@
 #include "dialogs/frmVTSplash.h"
 #include "platform/platform.h"
 #include "processor/frmExamine.h"
+#include "program/main_windows.h"
 
 namespace vt {
 
 frmVTSplash* Main(const std::string& appPath) {
+  RegisterMainWindows();
   auto* splash = new frmVTSplash;
   // The splash only tells when its time is up; the first main window is
   // made here, so the dialogs know nothing of the windows above them.

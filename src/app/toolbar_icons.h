@@ -1,4 +1,4 @@
-// The toolbar pictures, drawn by the program itself.
+// The toolbar pictures of every main window, drawn by the program itself.
 #pragma once
 #include <QIcon>
 #include <QString>
