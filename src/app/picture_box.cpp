@@ -1,5 +1,6 @@
 #include "app/picture_box.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -50,6 +51,11 @@ void PictureBox::ClearPicture() {
 void PictureBox::SetAutoSize(bool on) {
   autoSize_ = on;
   FitToPicture();
+}
+
+void PictureBox::SetStretch(bool on) {
+  stretch_ = on;
+  update();
 }
 
 void PictureBox::SetBorder(bool on) {
@@ -174,15 +180,38 @@ QImage PictureBox::Rendered() const {
   return out;
 }
 
+void PictureBox::PaintInner(QPainter& p, QSize inner) const {
+  p.fillRect(QRect(QPoint(0, 0), inner), background_);
+  if (!image_.isNull()) {
+    if (stretch_)
+      p.drawImage(QRect(QPoint(0, 0), inner), image_);
+    else
+      p.drawImage(0, 0, image_);
+  }
+  PaintOverlay(p);
+}
+
+QImage PictureBox::RenderedInner() const {
+  const int b = borderWidth();
+  const QSize inner(std::max(1, width() - 2 * b), std::max(1, height() - 2 * b));
+  QImage out(inner, QImage::Format_RGB32);
+  QPainter p(&out);
+  PaintInner(p, inner);
+  return out;
+}
+
+bool PictureBox::SaveInner(const QString& path) const {
+  return RenderedInner().save(path, "BMP");
+}
+
 void PictureBox::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), background_);
   int b = borderWidth();
-  if (!image_.isNull()) p.drawImage(b, b, image_);
   // Drawings stay inside the border.
   p.setClipRect(rect().adjusted(b, b, -b, -b));
   p.translate(b, b);
-  PaintOverlay(p);
+  PaintInner(p, QSize(width() - 2 * b, height() - 2 * b));
   p.resetTransform();
   p.setClipping(false);
   if (border_) {

@@ -32,6 +32,10 @@ class PictureBox : public QWidget {
   // Sized to the picture (plus the border) whenever either changes.
   void SetAutoSize(bool on);
   bool autoSize() const { return autoSize_; }
+  // Stretching: the picture is drawn scaled to the inner area instead of
+  // 1:1 from its top-left corner (an image box fitted to a preview size).
+  void SetStretch(bool on);
+  bool stretch() const { return stretch_; }
   // Fixed single border: one pixel on every side.
   void SetBorder(bool on);
   bool border() const { return border_; }
@@ -66,6 +70,12 @@ class PictureBox : public QWidget {
   // Renders picture + overlay as the screen shows them. The drawn marks are
   // not part of the image: a print or a saved picture takes picture() alone.
   QImage Rendered() const;
+  // The inner area as it is painted (background, picture, overlay), the
+  // size of the box less its border.
+  QImage RenderedInner() const;
+  // RenderedInner written as a bitmap file; false when it is not written
+  // whole (nothing of an older file is then relied on).
+  bool SaveInner(const QString& path) const;
 
  signals:
   void mouseMoved(QPoint pos, Qt::MouseButtons buttons);
@@ -82,7 +92,9 @@ class PictureBox : public QWidget {
   void FitToPicture();
   void PaintOverlay(class QPainter& p) const;
   QImage image_;
+  void PaintInner(class QPainter& p, QSize inner) const;
   bool autoSize_ = false;
+  bool stretch_ = false;
   bool border_ = false;
   QColor background_{128, 128, 128};
   double sx1_ = 0, sy1_ = 0, sx2_ = 1, sy2_ = 1;

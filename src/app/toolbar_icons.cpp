@@ -149,6 +149,15 @@ QIcon ToolbarIcon(const QString& key) {
     p.drawEllipse(QRectF(8, 2, 10, 10));
     p.setBrush(QColor(0, 0, 230, 200));
     p.drawEllipse(QRectF(5, 8, 10, 10));
+  } else if (key == "tandry") {
+    // The image processor: a framed star field.
+    p.setBrush(QColor(20, 20, 60));
+    p.drawRect(QRectF(2, 3, 16, 14));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 200));
+    p.drawEllipse(QRectF(5, 6, 4, 4));
+    p.drawEllipse(QRectF(12, 9, 3, 3));
+    p.drawEllipse(QRectF(8, 12, 2, 2));
   } else if (key == "lt") {
     Arrow(p, QPointF(17, 10), QPointF(3, 10));
   } else if (key == "crop") {

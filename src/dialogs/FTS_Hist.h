@@ -42,9 +42,9 @@ class FTS_Hist : public QDialog {
   void paintEvent(QPaintEvent*) override;
 
  private:
+  PanelDrawing drawing_;
   Controls ui_;
   Integer PxPerDecade = 0;
-  PanelDrawing drawing_;
 };
 
 // Paints a panel drawing onto a surface in its pixel coordinates; texts by

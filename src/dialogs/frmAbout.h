@@ -19,8 +19,8 @@ class frmAbout : public QDialog {
   const Controls& ui() const { return ui_; }
 
  private:
-  Controls ui_;
   void FitAboutText();
+  Controls ui_;
 };
 
 }  // namespace vt

@@ -42,9 +42,9 @@ class frmFITS : public QDialog {
   void done(int result) override;
 
  private:
+  void FinishSave();
   Controls ui_;
   bool Unfinished = true;
-  void FinishSave();
 };
 
 }  // namespace vt

@@ -56,10 +56,10 @@ class frmPref : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  Controls ui_;
-  Integer SchemeChoice = 0;
   // The four values from the dialog into the session.
   void ApplyValues();
+  Controls ui_;
+  Integer SchemeChoice = 0;
 };
 
 }  // namespace vt

@@ -13,7 +13,7 @@ class frmVTSplash : public QWidget {
   Q_OBJECT
  public:
   explicit frmVTSplash(QWidget* parent = nullptr);
-  // The dialog's controls, by their design names.
+  // The window's controls, by their design names.
   struct Controls {
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
@@ -28,9 +28,9 @@ class frmVTSplash : public QWidget {
   void timeUp();
 
  private:
-  Controls ui_;
   void Timer1_Timer();
   QElapsedTimer loaded_;
+  Controls ui_;
 };
 
 // Paints the program's emblem (a star field with a bright star) at a size.

@@ -25,11 +25,12 @@ std::array<uint8_t, 4> LongBytesOf(uint32_t value) {
   return b;
 }
 
-TemplateStatus LoadTemplate(const std::string& templatePath, std::vector<uint8_t>& header) {
-  header.assign(kWorkingHeaderSize, 0);
-  int64_t got = ReadAt(templatePath, 0, header.data(), kWorkingHeaderSize);
+TemplateStatus LoadTemplate(const std::string& templatePath, std::vector<uint8_t>& header,
+                            int64_t headerSize) {
+  header.assign(static_cast<size_t>(headerSize), 0);
+  int64_t got = ReadAt(templatePath, 0, header.data(), headerSize);
   if (got < 0) return TemplateStatus::Missing;
-  if (got < kWorkingHeaderSize || header[0] != 'B' || header[1] != 'M')
+  if (got < headerSize || headerSize < 2 || header[0] != 'B' || header[1] != 'M')
     return TemplateStatus::Malformed;
   return TemplateStatus::Ok;
 }
@@ -42,9 +43,9 @@ Failure TemplateFailure(std::string_view templateName, std::string_view conseque
 
 bool WriteWorkingBitmap(const std::string& target, const std::string& templatePath,
                         const std::vector<HeaderField>& fields, const uint8_t* pixels,
-                        size_t pixelCount, TemplateStatus* status) {
+                        size_t pixelCount, TemplateStatus* status, int64_t headerSize) {
   std::vector<uint8_t> file;
-  TemplateStatus st = LoadTemplate(templatePath, file);
+  TemplateStatus st = LoadTemplate(templatePath, file, headerSize);
   if (status) *status = st;
   if (st != TemplateStatus::Ok) return false;
   for (const HeaderField& f : fields) {
@@ -53,8 +54,8 @@ bool WriteWorkingBitmap(const std::string& target, const std::string& templatePa
     if (at + 4 > file.size()) continue;
     std::memcpy(file.data() + at, bytes.data(), 4);
   }
-  file.resize(kWorkingHeaderSize + pixelCount);
-  if (pixelCount) std::memcpy(file.data() + kWorkingHeaderSize, pixels, pixelCount);
+  file.resize(static_cast<size_t>(headerSize) + pixelCount);
+  if (pixelCount) std::memcpy(file.data() + headerSize, pixels, pixelCount);
   return WriteWholeFile(target, file.data(), file.size());
 }
 

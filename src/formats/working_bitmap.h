@@ -31,22 +31,25 @@ struct HeaderField {
 
 enum class TemplateStatus { Ok, Missing, Malformed };
 
-// Reads the first 1078 bytes of a header template; Malformed when it is
-// shorter or does not start with "BM".
-TemplateStatus LoadTemplate(const std::string& templatePath, std::vector<uint8_t>& header);
+// Reads the first headerSize bytes of a header template (1078 for the 8-bit
+// templates, 54 for "gr_24.bm_"); Malformed when it is shorter or does not
+// start with "BM".
+TemplateStatus LoadTemplate(const std::string& templatePath, std::vector<uint8_t>& header,
+                            int64_t headerSize = kWorkingHeaderSize);
 
 // The refusal for a template that is missing or damaged, one wording for
 // every reader and writer: the template's name, then what follows from it
 // (e.g. "Can't open file."). Caption "FILE OPEN ERROR".
 Failure TemplateFailure(std::string_view templateName, std::string_view consequence);
 
-// Writes target = template header (its first 1078 bytes only) with the fields
-// patched in the order given, then the pixel block from offset 1078.
-// Returns false when the template is missing or malformed or the write fails
-// (the status, when asked, tells which).
+// Writes target = template header (its first headerSize bytes only) with the
+// fields patched in the order given, then the pixel block from offset
+// headerSize. Returns false when the template is missing or malformed or the
+// write fails (the status, when asked, tells which).
 bool WriteWorkingBitmap(const std::string& target, const std::string& templatePath,
                         const std::vector<HeaderField>& fields, const uint8_t* pixels,
-                        size_t pixelCount, TemplateStatus* status = nullptr);
+                        size_t pixelCount, TemplateStatus* status = nullptr,
+                        int64_t headerSize = kWorkingHeaderSize);
 
 // The usual field set of a working bitmap of W x H with a block of size bytes:
 // bfSize (3), biSizeImage (35), biWidth (19), biHeight (23).

@@ -72,8 +72,9 @@ void frmExamine::ReSizeImage() {
     ShowSlotFile();
     platform::SetPointer(platform::Pointer::Default);
     if (status != TemplateStatus::Ok)
-      platform::Message("The bitmap template \"gr_8.bm_\" beside the program is missing or "
-                        "damaged. The image is shown without magnification.",
+      platform::Message(std::string("The bitmap template \"") + kGreyTemplateName +
+                            "\" beside the program is missing or "
+                            "damaged. The image is shown without magnification.",
                         "FILE OPEN ERROR");
     else
       platform::Message(std::string("The enlarged image \"") + kEnlargementFile + "\" could not be " +

@@ -262,7 +262,7 @@ void frmExamine::Rotate90() {
   // again, header values included.
   SetStateFromBlock(std::move(turned));
   TemplateStatus status = TemplateStatus::Ok;
-  if (!WriteRotatedEffect(&status)) return WriteFailed(*this, status, "gr_8.bm_");
+  if (!WriteRotatedEffect(&status)) return WriteFailed(*this, status, kGreyTemplateName);
   if (!ShowEffectFile()) return;
   ui_.txbWidth->setText(Whole(ModVT::ImageWidth));
   ui_.txbHeight->setText(Whole(ModVT::ImageHeight));

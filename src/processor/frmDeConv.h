@@ -72,8 +72,6 @@ class frmDeConv : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  Controls ui_;
-  Integer Cancelled = -1;
   // The engine on the shared pixel block, with this dialog's progress.
   // False when the engine refused the block.
   bool RunDeconvolve();
@@ -85,6 +83,8 @@ class frmDeConv : public QDialog {
   bool running_ = false;
   bool closeRequested_ = false;
   bool finished_ = false;
+  Controls ui_;
+  Integer Cancelled = -1;
 };
 
 }  // namespace vt

@@ -29,7 +29,8 @@ class ImageList;
 class ImageView;
 class PictureBox;
 
-// One toolbar button: its 1-based number, key, tooltip and kind.
+// One toolbar button: its 1-based number, key, tooltip and kind. What a key
+// runs is the menu item whose row in a menu table names it.
 struct ToolbarButtonInfo {
   int number;
   const char* key;
@@ -77,6 +78,8 @@ class frmExamine : public QMainWindow {
   // --- behaviours ---
   void DisplayImage(int n);
   void SizeCheck();
+  // A toolbar button's click: runs the menu item its key names (with no
+  // image open, only an item that acts without images).
   void ToolbarDispatch(const QString& key);
   QToolButton* ButtonByKey(const QString& key) const;
   void mnuFileSel_Click(int index);
@@ -236,11 +239,13 @@ class frmExamine : public QMainWindow {
   friend class ExamineProbe;
 
   // The menus, one table each: index (separators counted), caption,
-  // shortcut, check mark, handler and, for a switch, its target window.
+  // shortcut, check mark, handler, for a switch its target window, the
+  // toolbar key that runs the item and whether it acts with no image open.
   static const MenuTable<frmExamine>& FileMenuTable();
   static const MenuTable<frmExamine>& ToolMenuTable();
   static const MenuTable<frmExamine>& HelpMenuTable();
-  // Save, Close and Print: File items 1, 2 and 8.
+  // The File items that need an image (Save, Close and Print: items 1, 2
+  // and 8), as the File table marks them.
   void EnableImageItems(bool on);
   // Tools items 10 and 11: one step up or down.
   void StepMagnification(int step);

@@ -32,9 +32,9 @@ class frmProfile : public QDialog {
   void paintEvent(QPaintEvent* e) override;
 
  private:
-  Controls ui_;
   // The axes' ticks and texts beside both plots, drawn on the window.
   void ProfileScale(class QPainter& p, const PictureBox* box, bool yPlot);
+  Controls ui_;
 };
 
 }  // namespace vt

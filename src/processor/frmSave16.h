@@ -19,7 +19,7 @@ class frmSave16 : public QWidget {
   // live; it deletes itself when closed.
   frmSave16();
 
-  // The dialog's controls, by their design names.
+  // The window's controls, by their design names.
   struct Controls {
     QProgressBar* ProgressBar1 = nullptr;
     QLabel* Label1 = nullptr;

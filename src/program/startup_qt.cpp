@@ -4,15 +4,29 @@
 #include "core/ModVT.h"
 #include "core/startup.h"
 #include "core/workfiles.h"
+#include "app/window_registry.h"
 #include "dialogs/frmVTSplash.h"
+#include "enhance/frmMask.h"
+#include "enhance/frmScale.h"
+#include "multi/frmAlign.h"
+#include "multi/frmColor.h"
+#include "multi/frmCombine.h"
 #include "platform/platform.h"
 #include "processor/frmExamine.h"
-#include "program/main_windows.h"
 
 namespace vt {
 
+void RegisterWindows() {
+  SetWindowFactory("frmExamine", [] { return new frmExamine; });
+  SetWindowFactory("frmScale", [] { return new frmScale; });
+  SetWindowFactory("frmMask", [] { return new frmMask; });
+  SetWindowFactory("frmAlign", [] { return new frmAlign; });
+  SetWindowFactory("frmCombine", [] { return new frmCombine; });
+  SetWindowFactory("frmColor", [] { return new frmColor; });
+}
+
 frmVTSplash* Main(const std::string& appPath) {
-  RegisterMainWindows();
+  RegisterWindows();
   auto* splash = new frmVTSplash;
   // The splash only tells when its time is up; the first main window is
   // made here, so the dialogs know nothing of the windows above them.

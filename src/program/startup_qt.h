@@ -8,4 +8,6 @@ class frmVTSplash;
 // Runs start-up in its order and returns the splash (shown, its timer armed).
 // appPath: the program's folder (the data files lie there).
 frmVTSplash* Main(const std::string& appPath);
+// Makes the main windows reachable by the window switches.
+void RegisterWindows();
 }  // namespace vt

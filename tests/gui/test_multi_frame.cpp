@@ -17,7 +17,7 @@
 #include "gui/multi_support.h"
 #include "multi/multi_frame.h"
 #include "processor/frmExamine.h"
-#include "program/main_windows.h"
+#include "program/startup_qt.h"
 
 using namespace vt;
 using vt::test::GuiTest;
@@ -152,7 +152,7 @@ class MultiFrameTest : public GuiTest {
  protected:
   void SetUp() override {
     GuiTest::SetUp();
-    RegisterMainWindows();
+    RegisterWindows();
   }
   // Records every modal dialog's class and rejects it.
   void RecordDialogs(int n) {

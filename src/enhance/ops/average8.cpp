@@ -26,12 +26,21 @@ VT_FILTER_CLONES void ColumnSums(const uint8_t* px, Long W, Long H, Long S, Long
 
 // out[x] = (sum of ext[x .. x + 2R]) / D as a byte.
 template <int R>
-VT_FILTER_CLONES void BoxRow(const uint16_t* ext, Long W, Single D, uint8_t* __restrict__ out) {
+VT_FILTER_INLINE void BoxRowFor(const uint16_t* ext, Long W, Single D, uint8_t* __restrict__ out) {
   for (Long x = 0; x < W; ++x) {
     uint16_t s = 0;
     for (int m = 0; m < 2 * R + 1; ++m) s = static_cast<uint16_t>(s + ext[x + m]);
     out[x] = LaneByte(static_cast<Single>(s) / D);
   }
+}
+
+VT_FILTER_CLONES void BoxRow(int r, const uint16_t* ext, Long W, Single D, uint8_t* __restrict__ out) {
+  if (r == 1)
+    BoxRowFor<1>(ext, W, D, out);
+  else if (r == 2)
+    BoxRowFor<2>(ext, W, D, out);
+  else
+    BoxRowFor<3>(ext, W, D, out);
 }
 
 }  // namespace
@@ -69,12 +78,7 @@ FilterResult Average8(const PixelBlock& in, Integer radius, PixelBlock& out, con
           const size_t row = static_cast<size_t>(y) * static_cast<size_t>(S);
           if (W > 0) {
             ColumnSums(input.px, W, H, S, y, r, ext);
-            if (r == 1)
-              BoxRow<1>(ext, W, D, o + row);
-            else if (r == 2)
-              BoxRow<2>(ext, W, D, o + row);
-            else
-              BoxRow<3>(ext, W, D, o + row);
+            BoxRow(r, ext, W, D, o + row);
           }
           std::memcpy(o + row + W, input.px + row + W, static_cast<size_t>(S - W));
         }

@@ -37,6 +37,14 @@
 #ifndef VT_FILTER_CLONES
 #define VT_FILTER_CLONES
 #endif
+// Clang cannot clone a function template, so a templated kernel is written
+// as a body forced inline into a plain cloned function that picks the
+// instance: each clone then holds the body compiled for its own target.
+#if defined(__GNUC__)
+#define VT_FILTER_INLINE inline __attribute__((always_inline))
+#else
+#define VT_FILTER_INLINE inline
+#endif
 
 namespace vt::filter_detail {
 

@@ -13,7 +13,7 @@ constexpr Long kBlock = 32;  // pixels whose sums stay in registers
 // The quotients of kBlock pixels: base points at the window's top-left
 // pixel of the first (row y - e, column x - e), rows S bytes apart.
 template <int E>
-VT_FILTER_CLONES void SharpBlock(const uint8_t* base, Long S, const int32_t* w, Single div, uint8_t* __restrict__ out) {
+VT_FILTER_INLINE void SharpBlockFor(const uint8_t* base, Long S, const int32_t* w, Single div, uint8_t* __restrict__ out) {
   constexpr int side = 2 * E + 1;
   int32_t acc[kBlock] = {};
   for (int dy = 0; dy < side; ++dy) {
@@ -26,6 +26,16 @@ VT_FILTER_CLONES void SharpBlock(const uint8_t* base, Long S, const int32_t* w, 
   for (Long j = 0; j < kBlock; ++j) out[j] = LaneByte(static_cast<Single>(acc[j]) / div);
 }
 
+VT_FILTER_CLONES void SharpBlock(int e, const uint8_t* base, Long S, const int32_t* w, Single div,
+                                 uint8_t* __restrict__ out) {
+  if (e == 1)
+    SharpBlockFor<1>(base, S, w, div, out);
+  else if (e == 2)
+    SharpBlockFor<2>(base, S, w, div, out);
+  else
+    SharpBlockFor<3>(base, S, w, div, out);
+}
+
 // Row y: the pixels x = E..W-E-1 into out (W - 2E bytes). Whole blocks read
 // the image in place; the last, partial block reads a small copy.
 template <int E>
@@ -34,7 +44,7 @@ void SharpRow(const uint8_t* px, Long W, Long S, Long y, const int32_t* w, Singl
   const Long n = W - 2 * E;
   const uint8_t* base = px + static_cast<size_t>(y - E) * static_cast<size_t>(S);
   Long xb = 0;
-  for (; xb + kBlock <= n; xb += kBlock) SharpBlock<E>(base + xb, S, w, div, out + xb);
+  for (; xb + kBlock <= n; xb += kBlock) SharpBlock(E, base + xb, S, w, div, out + xb);
   if (xb < n) {
     constexpr Long TS = kBlock + 2 * E;
     uint8_t tile[side * TS] = {};
@@ -43,7 +53,7 @@ void SharpRow(const uint8_t* px, Long W, Long S, Long y, const int32_t* w, Singl
     for (int dy = 0; dy < side; ++dy)
       std::memcpy(tile + dy * TS, base + static_cast<size_t>(dy) * static_cast<size_t>(S) + xb,
                   static_cast<size_t>(cols));
-    SharpBlock<E>(tile, TS, w, div, res);
+    SharpBlock(E, tile, TS, w, div, res);
     std::memcpy(out + xb, res, static_cast<size_t>(n - xb));
   }
 }

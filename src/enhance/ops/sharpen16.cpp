@@ -12,8 +12,8 @@ constexpr Long kBlock16 = 32;  // values whose sums stay in registers
 // kBlock16 results; base is the window's top-left value of the first, rows
 // S values apart. Sums in the kernel's order, dy outer, dx inner.
 template <int E>
-VT_FILTER_CLONES void SharpBlock16(const Single* base, Long S, const Single* w, Single div, Single top,
-                                   Single* __restrict__ out) {
+VT_FILTER_INLINE void SharpBlock16For(const Single* base, Long S, const Single* w, Single div, Single top,
+                                      Single* __restrict__ out) {
   constexpr int side = 2 * E + 1;
   Single acc[kBlock16] = {};
   for (int dy = 0; dy < side; ++dy) {
@@ -31,13 +31,23 @@ VT_FILTER_CLONES void SharpBlock16(const Single* base, Long S, const Single* w, 
   }
 }
 
+VT_FILTER_CLONES void SharpBlock16(int e, const Single* base, Long S, const Single* w, Single div, Single top,
+                                   Single* __restrict__ out) {
+  if (e == 1)
+    SharpBlock16For<1>(base, S, w, div, top, out);
+  else if (e == 2)
+    SharpBlock16For<2>(base, S, w, div, top, out);
+  else
+    SharpBlock16For<3>(base, S, w, div, top, out);
+}
+
 template <int E>
 void SharpRow16(const Single* copy, Long W, Long y, const Single* w, Single div, Single top, Single* out) {
   constexpr int side = 2 * E + 1;
   const Long n = W - 2 * E;
   const Single* base = copy + static_cast<size_t>(y - E) * static_cast<size_t>(W);
   Long xb = 0;
-  for (; xb + kBlock16 <= n; xb += kBlock16) SharpBlock16<E>(base + xb, W, w, div, top, out + xb);
+  for (; xb + kBlock16 <= n; xb += kBlock16) SharpBlock16(E, base + xb, W, w, div, top, out + xb);
   if (xb < n) {
     constexpr Long TS = kBlock16 + 2 * E;
     Single tile[side * TS] = {};
@@ -45,7 +55,7 @@ void SharpRow16(const Single* copy, Long W, Long y, const Single* w, Single div,
     for (int dy = 0; dy < side; ++dy)
       std::memcpy(tile + dy * TS, base + static_cast<size_t>(dy) * static_cast<size_t>(W) + xb,
                   static_cast<size_t>(n - xb + 2 * E) * sizeof(Single));
-    SharpBlock16<E>(tile, TS, w, div, top, res);
+    SharpBlock16(E, tile, TS, w, div, top, res);
     std::memcpy(out + xb, res, static_cast<size_t>(n - xb) * sizeof(Single));
   }
 }

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "multi/ops/flat_field.h"
+#include "pixels/fresh_buffer.h"
 #include "pixels/parallel.h"
 
 namespace vt {
@@ -19,18 +20,27 @@ inline Single Clip16(Single v) {
 // One plain loop per method, so that the compiler can keep each one
 // straight and spread it over vector lanes; every lane does the serial
 // arithmetic of its own value.
+// The build's -O2 vectorises only loops without a remainder; this one
+// has one, so the cost model is opened for it alone. Vector lanes do the
+// same single-precision operations as the serial loop (no contraction, no
+// reordering), so the bits stay the same.
 template <class Value>
-void Pass(const Single* __restrict a, const Single* __restrict b, Single* __restrict out,
-          int64_t n, Value value) {
+__attribute__((optimize("tree-vectorize", "vect-cost-model=dynamic"))) void Stretch(const Single* __restrict a, const Single* __restrict b, Single* __restrict out,
+             int64_t begin, int64_t end, Value value) {
+  for (int64_t i = begin; i < end; ++i) out[i] = Clip16(value(a[i], b[i]));
+}
+
+template <class Value>
+void Pass(const Single* a, const Single* b, Single* out, int64_t n, Value value) {
   ParallelFor(n, int64_t{1} << 16, [&](int64_t begin, int64_t end) {
-    for (int64_t i = begin; i < end; ++i) out[i] = Clip16(value(a[i], b[i]));
+    Stretch(a, b, out, begin, end, value);
   });
 }
 
 }  // namespace
 
-OpResult<SingleArray2D> Combine16(const SingleArray2D& a, const SingleArray2D& b,
-                                  CombineMethod method, Single m1, Single m2) {
+OpProblem Combine16Into(const SingleArray2D& a, const SingleArray2D& b, CombineMethod method,
+                        Single m1, Single m2, SingleArray2D& out) {
   if (a.width != b.width || a.height != b.height || a.width < 0 || a.height < 0)
     return OpRefusal{"the two images differ in size"};
   const int64_t n = static_cast<int64_t>(a.width) * a.height;
@@ -39,12 +49,14 @@ OpResult<SingleArray2D> Combine16(const SingleArray2D& a, const SingleArray2D& b
   if (!std::isfinite(m1) || !std::isfinite(m2) || !(m1 > 0.0f) || !(m2 > 0.0f))
     return OpRefusal{"a multiplier is not a number above 0"};
 
-  SingleArray2D out;
+  if (&out == &a || &out == &b) return OpRefusal{"the result must not be one of the sources"};
   try {
-    out.Resize(a.width, a.height);
+    if (out.values.size() != static_cast<size_t>(n)) ResizeFresh(out.values, static_cast<size_t>(n));
   } catch (const std::bad_alloc&) {
     return OpRefusal{"there is not enough memory for the combined data"};
   }
+  out.width = a.width;
+  out.height = a.height;
   const Single* pa = a.values.data();
   const Single* pb = b.values.data();
   Single* po = out.values.data();
@@ -92,6 +104,13 @@ OpResult<SingleArray2D> Combine16(const SingleArray2D& a, const SingleArray2D& b
       break;
     }
   }
+  return std::nullopt;
+}
+
+OpResult<SingleArray2D> Combine16(const SingleArray2D& a, const SingleArray2D& b,
+                                  CombineMethod method, Single m1, Single m2) {
+  SingleArray2D out;
+  if (OpProblem p = Combine16Into(a, b, method, m1, m2, out)) return *p;
   return out;
 }
 

@@ -28,4 +28,11 @@ namespace vt {
 OpResult<SingleArray2D> Combine16(const SingleArray2D& a, const SingleArray2D& b,
                                   CombineMethod method, Single m1, Single m2);
 
+// The same combination into out, which is sized to W x H first; storage out
+// already has of that size is reused, so a window that keeps its result array
+// pays for no new allocation. Refused as above, with out untouched; out must
+// not be a or b.
+OpProblem Combine16Into(const SingleArray2D& a, const SingleArray2D& b, CombineMethod method,
+                        Single m1, Single m2, SingleArray2D& out);
+
 }  // namespace vt

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "pixels/block_access.h"
+#include "pixels/fresh_buffer.h"
 #include "pixels/parallel.h"
 
 namespace vt {
@@ -24,7 +25,7 @@ OpResult<PixelBlock> CropBlock(const PixelBlock& source, const SlotMark& mark,
   std::vector<uint8_t> scratch;
   const uint8_t* src = nullptr;
   try {
-    out.bytes.assign(static_cast<size_t>(out.stride) * static_cast<size_t>(out.height), 0);
+    ResizeFresh(out.bytes, static_cast<size_t>(out.stride) * static_cast<size_t>(out.height));
     src = FullRows(source, scratch);
   } catch (const std::bad_alloc&) {
     return OpRefusal{"there is not enough memory for the cropped image"};
@@ -52,7 +53,9 @@ OpResult<SingleArray2D> CropFullDepth(const SingleArray2D& data, const SlotMark&
 
   SingleArray2D out;
   try {
-    out.Resize(e.width, e.height);
+    out.width = e.width;
+    out.height = e.height;
+    ResizeFresh(out.values, static_cast<size_t>(e.width) * static_cast<size_t>(e.height));
   } catch (const std::bad_alloc&) {
     return OpRefusal{"there is not enough memory for the cropped data"};
   }

@@ -88,7 +88,9 @@ Single FlatFieldConstant16(const SingleArray2D& b, Single m2) {
       for (int64_t p = begin; p < end && whole.load(std::memory_order_relaxed); ++p) {
         const Single* q = v + p * kPiece;
         const int64_t len = std::min(kPiece, count - p * kPiece);
-        double s = 0.0;
+        // Four running sums, so the additions need not wait for each
+        // other; exact for whole numbers, and discarded otherwise.
+        double s[4] = {0.0, 0.0, 0.0, 0.0};
         bool ok = true;
         for (int64_t i = 0; i < len; ++i) {
           const Single x = q[i];
@@ -96,9 +98,9 @@ Single FlatFieldConstant16(const SingleArray2D& b, Single m2) {
           // the truncation is defined and gives x back exactly when x is whole.
           const Single c = std::fabs(x) <= 16777216.0f ? x : 0.5f;
           ok &= static_cast<Single>(static_cast<int32_t>(c)) == c;
-          s += static_cast<double>(x);
+          s[i & 3] += static_cast<double>(x);
         }
-        partial[static_cast<size_t>(p)] = s;
+        partial[static_cast<size_t>(p)] = (s[0] + s[1]) + (s[2] + s[3]);
         if (!ok) whole.store(false, std::memory_order_relaxed);
       }
     });

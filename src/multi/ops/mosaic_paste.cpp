@@ -4,6 +4,7 @@
 #include <new>
 
 #include "pixels/block_access.h"
+#include "pixels/fresh_buffer.h"
 #include "pixels/parallel.h"
 
 namespace vt {
@@ -16,7 +17,7 @@ OpResult<PixelBlock> NewMosaicCanvas(const MosaicExtents& e) {
   canvas.height = e.height;
   canvas.stride = e.stride;
   try {
-    canvas.bytes.assign(static_cast<size_t>(e.stride) * static_cast<size_t>(e.height), 0);
+    ResizeFresh(canvas.bytes, static_cast<size_t>(e.stride) * static_cast<size_t>(e.height));
   } catch (const std::bad_alloc&) {
     return OpRefusal{"there is not enough memory for the mosaic"};
   }
@@ -27,7 +28,9 @@ OpResult<SingleArray2D> NewMosaicFullDepth(const MosaicExtents& e) {
   if (e.width <= 0 || e.height <= 0) return OpRefusal{"the mosaic's extents describe no image"};
   SingleArray2D canvas;
   try {
-    canvas.Resize(e.width, e.height);
+    canvas.width = e.width;
+    canvas.height = e.height;
+    ResizeFresh(canvas.values, static_cast<size_t>(e.width) * static_cast<size_t>(e.height));
   } catch (const std::bad_alloc&) {
     return OpRefusal{"there is not enough memory for the mosaic's full-depth data"};
   }

@@ -1,0 +1,217 @@
+// What the enhancement windows share: the layout around their own
+// controls (preview, histogram panel, transfer plot, grey ramp, the four
+// buttons), the preview cycle Apply / Undo / Redo with its three states,
+// and the ways out through the menus and the toolbar. Each window composes
+// one PreviewCycle and one EnhanceWays and gives its differences as data.
+#pragma once
+#include <QMainWindow>
+#include <QObject>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/menu_table.h"
+#include "core/histogram.h"
+#include "enhance/ops/level_map.h"
+#include "enhance/ops/plot_path.h"
+#include "formats/outcome.h"
+#include "pixels/numbers.h"
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QToolBar;
+class QToolButton;
+
+namespace vt {
+
+class PictureBox;
+
+// Idle: nothing applied. Applied: a result is shown and pending. Undone:
+// the slot's image is shown again and the last result can be redone. The
+// enabled controls and ResultPending carry it; state() reads it back.
+enum class PreviewState { Idle, Applied, Undone };
+
+// The texts and sizes in which the windows' layouts differ.
+struct CycleDesign {
+  const char* objectName;
+  const char* captionPrefix;  // followed by the slot's name
+  const char* frameCaption;   // Frame1
+  const char* plotCaption;    // Label3, above the transfer plot
+  int plotCaptionLeft;        // twips
+  const char* applyCaption;
+  const char* saveCaption;
+  const char* redoTooltip;
+  int colourBarHeight;  // twips
+  int frameHeight;      // twips, Frame1 with its controls and Frame2
+};
+
+// The shared controls, by their design names.
+struct CycleControls {
+  QToolBar* Toolbar1 = nullptr;
+  std::vector<QToolButton*> ToolButtons;  // in toolbar order; nullptr for separators
+  PictureBox* Image1 = nullptr;
+  PictureBox* picHist = nullptr;
+  PictureBox* picStretch = nullptr;
+  PictureBox* picCBar = nullptr;
+  QLabel* lblHist = nullptr;
+  QLabel* Label3 = nullptr;
+  QLabel* lblOrig = nullptr;
+  QLabel* lblBright = nullptr;
+  QGroupBox* Frame1 = nullptr;
+  QGroupBox* Frame2 = nullptr;
+  QPushButton* cmdApply = nullptr;
+  QPushButton* cmdCancel = nullptr;
+  QPushButton* cmdRedo = nullptr;
+  QPushButton* cmdSave = nullptr;
+  QMenu* mnuFile = nullptr;
+  QMenu* mnuOpt = nullptr;
+  QMenu* mnuHelp = nullptr;
+  std::vector<QAction*> mnuFileSel;  // separators included, as indexed
+  std::vector<QAction*> mnuOptSel;
+  std::vector<QAction*> mnuHelpSel;
+};
+
+// The window surface: paints the axes that Graphscales lays out.
+class PanelSurface : public QWidget {
+  Q_OBJECT
+ public:
+  explicit PanelSurface(QWidget* parent) : QWidget(parent) {}
+  PanelDrawing drawing;
+
+ protected:
+  void paintEvent(class QPaintEvent*) override;
+};
+
+class PreviewCycle : public QObject {
+  Q_OBJECT
+ public:
+  // Builds the shared controls on window (its central surface, Frame1 for
+  // the window's own controls). operationControls are the controls that
+  // only Idle and Undone leave enabled (the list, the sliders).
+  PreviewCycle(QMainWindow* window, CycleControls& controls, const CycleDesign& design);
+  void SetOperationControls(std::vector<QWidget*> controls) { operation_ = std::move(controls); }
+
+  PanelSurface* surface() const { return surface_; }
+  PreviewState state() const;
+
+  // --- set-up steps ---
+  void SetCaption();
+  void SetScales();
+  // The preview fitted to the image and the slot file shown in it.
+  void FitAndShowSlot();
+  // LumVect: the block of the bitmap file path (PixelDataSize bytes at
+  // PixelDataOffset) into PixelBytes, its pixels added to LumHistogram.
+  // A file that is short or unreadable is refused; PixelBytes then stays.
+  std::optional<Failure> LumVect(const std::string& path);
+  // The bars of LumHistogram into picHist, then Graphscales.
+  void Histogram();
+  void Graphscales();
+  // picHist's image saved as "hist1.bmp" and loaded back as its
+  // background; the slot image's decades kept for Undo.
+  void KeepSlotHistogram();
+  void ResetLimitMarkers();
+  void Markers(int high, int low);
+  void DrawPlot(const PlotPath& path);
+  // Initialize's common reading of the slot: the header values, the block,
+  // its counts (a failure is reported; the window still opens).
+  void ReadSlot();
+
+  // --- the cycle ---
+  // Apply's common steps with the window's table: the slot file's header
+  // and block read whole, the block mapped (every byte, padding included),
+  // "temp.bmp" written in one checked write, the result counted and shown
+  // with its histogram. readHeader: the slot's header values read again
+  // first. Any failure is reported and changes nothing (false).
+  bool Apply(const LevelTable& table, bool readHeader);
+  // Undo's and Redo's common steps (the window adds its own around them).
+  void EnterState(PreviewState s);
+  void UndoShowSlot();
+  // Redo: false, reported and still Undone, when "temp.bmp" cannot be read.
+  bool RedoShowResult();
+  void DisableRedo();
+
+  // --- window variables ---
+  Integer pxPerDecade() const { return PxPerDecade; }
+  Integer origPxPerDecade() const { return OrigPxPerDecade; }
+  Integer origDecades() const { return OrigDecades; }
+  Integer resultPxPerDecade() const { return ResultPxPerDecade; }
+  Integer resultDecades() const { return ResultDecades; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void Build();
+  QMainWindow* window_;
+  CycleControls& ui_;
+  CycleDesign design_;
+  PanelSurface* surface_ = nullptr;
+  std::vector<QWidget*> operation_;
+  Integer PxPerDecade = 0;
+  Integer OrigPxPerDecade = 0;
+  Integer OrigDecades = 0;
+  Integer ResultPxPerDecade = 0;
+  Integer ResultDecades = 0;
+};
+
+// --- the ways out: menus, toolbar, switches, exit ----------------------------
+
+enum class EnhanceKind { Scale, Mask, Filter };
+
+// One toolbar button: a key and its tooltip; a null key is a separator.
+struct ToolKey {
+  const char* key;
+  const char* tooltip;
+  int menu;  // 0 File, 1 Options
+  int item;
+};
+
+class EnhanceWays {
+ public:
+  EnhanceWays(QMainWindow* window, CycleControls& controls, EnhanceKind kind);
+
+  static const MenuTable<EnhanceWays>& FileMenu();
+  static const MenuTable<EnhanceWays>& OptionsMenu(EnhanceKind kind);
+  static const MenuTable<EnhanceWays>& HelpMenu();
+  static const std::vector<ToolKey>& Toolbar(EnhanceKind kind);
+
+  void BuildMenus();
+  void BuildToolbar();
+
+  void mnuFileSel_Click(int index);
+  void mnuOptSel_Click(int index);
+  void mnuHelpSel_Click(int index);
+  void ToolbarDispatch(const QString& key);
+  QToolButton* ButtonByKey(const QString& key) const;
+
+  // The save belongs to the windows' saving; until then it does nothing.
+  void Save() {}
+  // File items 2, 4 to 6 and Options 3, 4: commit and show target. Items
+  // refused while pending return at once; a target that is not built yet
+  // does nothing at all.
+  void SwitchTo(const char* target, bool refusedWhilePending, bool storePosition);
+  void Exit();
+  void ShowInformation();
+  void ShowHistogram();
+  // The unload clean-up: "SaveDir" written, the slots' bitmaps deleted when
+  // KeepWorkFiles is false; once.
+  void UnloadCleanup();
+  bool leaving() const { return leaving_; }
+
+ private:
+  void StorePosition();
+  void CommitLocked();
+  QMainWindow* window_;
+  CycleControls& ui_;
+  EnhanceKind kind_;
+  bool leaving_ = false;
+  bool unloaded_ = false;
+};
+
+}  // namespace vt
