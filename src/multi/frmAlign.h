@@ -83,6 +83,13 @@ class frmAlign : public QMainWindow {
   void SizeCheck();
   // The mark cross of the slot on show.
   void DrawCross();
+  // File > Open: a bitmap or FITS file into the next slot, shown unmarked.
+  void OpenImageFile();
+  // Removes slot CurrentSlot with its list entry and mark; the later slots
+  // and marks move down, and the new last slot is selected, not shown.
+  void ImageCloser();
+  // File > Close: closes the current slot and shows the new last one.
+  void CloseFile();
   void mnuFileSel_Click(int index);
   void mnuToolSel_Click(int index);
   void mnuModeSel_Click(int index);
