@@ -4,6 +4,7 @@
 #include <QScrollBar>
 
 #include "app/picture_box.h"
+#include "multi/ops/view_layout.h"
 #include "processor/ops/profile.h"
 #include "pixels/numbers.h"
 
@@ -11,11 +12,6 @@ namespace vt {
 
 namespace {
 const QColor kLightGreen(0, 255, 0);
-
-int PageStep(int viewport, ViewSizing::PageStep rule) {
-  if (rule == ViewSizing::PageStep::Floor) return viewport / 2;
-  return static_cast<int>(RoundHalfEven(viewport / 2.0));
-}
 }  // namespace
 
 ImageView::ImageView(QWidget* parent, QRect viewport, QRect horizontalBar, QRect verticalBar,
@@ -69,32 +65,43 @@ void ImageView::SizeCheck(int W, int H) {
   picMark_->move(0, 0);
   vsbVert_->setValue(0);
   hsbHor_->setValue(0);
-  // The sizes before this picture's border changes.
-  const QSize before = picMark_->size();
-  if (picMark_->width() > Picture1_->width()) {
-    hsbHor_->setMaximum(picMark_->width() - Picture1_->width());
-    hsbHor_->setPageStep(PageStep(Picture1_->width(), sizing_.pageStep));
-    hsbHor_->setGeometry(Picture1_->x(), Picture1_->y() + Picture1_->height() + sizing_.barGap,
-                         Picture1_->width(), hsbHor_->height());
+  ViewLayoutParams params;
+  params.viewportLeft = Picture1_->x();
+  params.viewportTop = Picture1_->y();
+  params.viewportWidth = Picture1_->width();
+  params.viewportHeight = Picture1_->height();
+  params.barGap = sizing_.barGap;
+  params.borderWidthLimit = sizing_.borderLimit.width();
+  params.borderHeightLimit = sizing_.borderLimit.height();
+  params.pageStep = sizing_.pageStep == ViewSizing::PageStep::Floor
+                        ? ViewLayoutParams::PageStep::Floor
+                        : ViewLayoutParams::PageStep::HalfEven;
+  params.viewportBorderFromSizeBefore = !sizing_.viewportBorderAfterPictureBorder;
+  // The picture box has sized itself to the new picture and still carries
+  // the border of the one before.
+  const int frame = 2 * picMark_->borderWidth();
+  const ViewLayout layout =
+      LayOutView(picMark_->width() - frame, picMark_->height() - frame, frame > 0, params);
+  if (layout.horizontal.shown) {
+    hsbHor_->setMaximum(layout.horizontal.maximum);
+    hsbHor_->setPageStep(layout.horizontal.largeChange);
+    hsbHor_->setGeometry(layout.horizontal.start, layout.horizontal.across,
+                         layout.horizontal.length, hsbHor_->height());
     hsbHor_->show();
   } else {
     hsbHor_->hide();
   }
-  if (picMark_->height() > Picture1_->height()) {
-    vsbVert_->setMaximum(picMark_->height() - Picture1_->height());
-    vsbVert_->setPageStep(PageStep(Picture1_->height(), sizing_.pageStep));
-    vsbVert_->setGeometry(Picture1_->x() + Picture1_->width() + sizing_.barGap, Picture1_->y(),
-                          vsbVert_->width(), Picture1_->height());
+  if (layout.vertical.shown) {
+    vsbVert_->setMaximum(layout.vertical.maximum);
+    vsbVert_->setPageStep(layout.vertical.largeChange);
+    vsbVert_->setGeometry(layout.vertical.across, layout.vertical.start, vsbVert_->width(),
+                          layout.vertical.length);
     vsbVert_->show();
   } else {
     vsbVert_->hide();
   }
-  const QSize limit = sizing_.borderLimit;
-  // The size compared still includes a border kept from the image shown
-  // before.
-  picMark_->SetBorder(before.width() < limit.width() && before.height() < limit.height());
-  const QSize after = sizing_.viewportBorderAfterPictureBorder ? picMark_->size() : before;
-  Picture1_->SetBorder(after.width() >= limit.width() && after.height() >= limit.height());
+  picMark_->SetBorder(layout.pictureBorder);
+  Picture1_->SetBorder(layout.viewportBorder);
 }
 
 void ImageView::HideScrollBars() {

@@ -160,6 +160,36 @@ QIcon ToolbarIcon(const QString& key) {
     p.drawEllipse(QRectF(8, 12, 2, 2));
   } else if (key == "lt") {
     Arrow(p, QPointF(17, 10), QPointF(3, 10));
+  } else if (key == "crop") {
+    p.drawLine(QPointF(5, 2), QPointF(5, 15));
+    p.drawLine(QPointF(2, 15), QPointF(15, 15));
+    p.drawLine(QPointF(15, 18), QPointF(15, 5));
+    p.drawLine(QPointF(18, 5), QPointF(5, 5));
+  } else if (key == "mosaic") {
+    p.setBrush(QColor(150, 190, 240));
+    p.drawRect(QRectF(2, 2, 10, 8));
+    p.setBrush(QColor(240, 200, 150));
+    p.drawRect(QRectF(8, 8, 10, 9));
+  } else if (key == "auto") {
+    p.drawEllipse(QRectF(4, 4, 12, 12));
+    p.drawLine(QPointF(10, 1), QPointF(10, 19));
+    p.drawLine(QPointF(1, 10), QPointF(19, 10));
+  } else if (key == "tandry") {
+    p.setBrush(QColor(40, 40, 90));
+    p.drawRect(QRectF(2, 3, 16, 14));
+    p.setPen(QPen(QColor(250, 250, 200), 1.6));
+    p.drawPoint(QPointF(6, 7));
+    p.drawPoint(QPointF(13, 9));
+    p.drawPoint(QPointF(9, 13));
+  } else if (key == "stack") {
+    p.setBrush(QColor(200, 200, 230));
+    for (int i = 0; i < 3; ++i) p.drawRect(QRectF(3 + 2 * i, 3 + 4 * i, 12, 6));
+  } else if (key == "preserve") {
+    p.setBrush(QColor(200, 230, 200));
+    p.drawRect(QRectF(2, 2, 7, 7));
+    p.drawRect(QRectF(11, 2, 7, 7));
+    p.setBrush(QColor(230, 230, 160));
+    p.drawRect(QRectF(6, 11, 8, 7));
   }
   return QIcon(pm);
 }

@@ -3,18 +3,15 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPrinter>
 #include <QScrollBar>
-#include <QTransform>
 
 #include "app/image_list.h"
 #include "app/image_view.h"
 #include "app/menu_table.h"
 #include "app/picture_box.h"
+#include "app/print_picture.h"
 #include "app/window_registry.h"
 #include "core/ModVT.h"
-#include "core/print_layout.h"
 #include "core/slot_close.h"
 #include "core/slots.h"
 #include "core/workfiles.h"
@@ -26,14 +23,6 @@
 namespace vt {
 
 namespace {
-
-// Maps the printer's frame (page corners in picture units) onto the
-// printer's device pixels.
-QTransform PrinterTransform(const PrinterScale& s, double deviceWidth, double deviceHeight) {
-  const double sx = deviceWidth / (static_cast<double>(s.x2) - s.x1);
-  const double sy = deviceHeight / (static_cast<double>(s.y2) - s.y1);
-  return QTransform(sx, 0, 0, sy, -static_cast<double>(s.x1) * sx, -static_cast<double>(s.y1) * sy);
-}
 
 void ReportPrintFailure() {
   platform::SetPointer(platform::Pointer::Default);
@@ -123,58 +112,23 @@ void frmExamine::ExitProgram() {
 
 void frmExamine::PrintImage() {
   if (ModVT::OpenImageCount <= 0) return;
-  // A cancelled dialog re-shows the slot and prints nothing.
-  QPrinter printer(QPrinter::HighResolution);
-  if (!platform::Current().PrinterDialog(printer, this)) {
-    RestoreShownSlot();
-    return;
-  }
   // The picture on show: a toggled effect or a magnification prints as
   // displayed. The pixel mark's cross is drawn over the picture, not into
   // it, so it is not printed.
-  const QImage& picture = ui_.picMark->picture();
-  const double deviceW = printer.width(), deviceH = printer.height();
-  const double dpiX = printer.logicalDpiX(), dpiY = printer.logicalDpiY();
-  // Laid out from the picture's W x H screen pixels, so an image one
-  // row high has a height to divide by.
-  std::optional<PrinterScale> scale;
-  if (printer.isValid() && deviceW > 0 && deviceH > 0 && dpiX > 0 && dpiY > 0) {
-    PrintPage page{static_cast<Single>(deviceW * 1440.0 / dpiX),
-                   static_cast<Single>(deviceH * 1440.0 / dpiY)};
-    PrintPicture pic;
-    pic.scaleWidth = static_cast<Single>(picture.width());
-    pic.scaleHeight = static_cast<Single>(picture.height());
-    scale = FitToPrinter(page, pic);
+  switch (PrintPictureOnPage(this, ui_.picMark->picture())) {
+    case PrintOutcome::Printed:
+      // The picture went to the printer only, so the view needs no restoring.
+      FileHandlerEnd();
+      return;
+    case PrintOutcome::Cancelled:
+      // A cancelled dialog re-shows the slot and prints nothing.
+      RestoreShownSlot();
+      return;
+    case PrintOutcome::Failed:
+      ReportPrintFailure();
+      RestoreShownSlot();
+      return;
   }
-  if (!scale) {
-    ReportPrintFailure();
-    RestoreShownSlot();
-    return;
-  }
-  QPainter painter;
-  if (!painter.begin(&printer)) {
-    ReportPrintFailure();
-    RestoreShownSlot();
-    return;
-  }
-  // The image goes out without lossy compression; a reduced picture is
-  // smoothed, one printed 1:1 keeps its pixels sharp.
-  painter.setRenderHint(QPainter::LosslessImageRendering);
-  painter.setRenderHint(QPainter::SmoothPixmapTransform, ModVT::PrintScaled);
-  painter.setTransform(PrinterTransform(*scale, deviceW, deviceH));
-  QRectF target(0, 0, picture.width(), picture.height());
-  if (ModVT::PrintScaled)
-    target =
-        QRectF(ModVT::PrintOffsetX, ModVT::PrintOffsetY, picture.width() / ModVT::PrintReduction,
-               picture.height() / ModVT::PrintReduction);
-  painter.drawImage(target, picture);
-  if (!painter.end() || printer.printerState() == QPrinter::Error) {
-    ReportPrintFailure();
-    RestoreShownSlot();
-    return;
-  }
-  // The picture went to the printer only, so the view needs no restoring.
-  FileHandlerEnd();
 }
 
 }  // namespace vt

@@ -8,6 +8,9 @@
 #include "dialogs/frmVTSplash.h"
 #include "enhance/frmMask.h"
 #include "enhance/frmScale.h"
+#include "multi/frmAlign.h"
+#include "multi/frmColor.h"
+#include "multi/frmCombine.h"
 #include "platform/platform.h"
 #include "processor/frmExamine.h"
 
@@ -17,6 +20,9 @@ void RegisterWindows() {
   SetWindowFactory("frmExamine", [] { return new frmExamine; });
   SetWindowFactory("frmScale", [] { return new frmScale; });
   SetWindowFactory("frmMask", [] { return new frmMask; });
+  SetWindowFactory("frmAlign", [] { return new frmAlign; });
+  SetWindowFactory("frmCombine", [] { return new frmCombine; });
+  SetWindowFactory("frmColor", [] { return new frmColor; });
 }
 
 frmVTSplash* Main(const std::string& appPath) {

@@ -147,6 +147,31 @@ TEST(Filters16, LargerDataOnAllThreads) {
     }
 }
 
+// The neighbourhood forms work in place chunk by chunk, reading the rows at
+// a chunk's edges from values saved before any chunk ran: a tall image has
+// many chunk edges, each of which must see the unfiltered neighbours.
+TEST(Filters16, TallDataAcrossManyChunks) {
+  for (Kind k : {Kind::NonInteger, Kind::Sky})
+    for (auto [w, h] : std::vector<std::pair<int, int>>{{23, 700}, {7, 300}, {64, 131}}) {
+      const SingleArray2D in = MakeData(w, h, k, static_cast<uint32_t>(w * 1000 + h));
+      const Single dataMax = MaxOf(in);
+      for (int mode : {1, 4, 6})
+        for (int r = 1; r <= 3; ++r) {
+          if (mode == 6 && r > 1) continue;
+          filters16_ref::Data want = ToRef(in);
+          filters_ref::Trace t;
+          filters16_ref::Run(mode, r, dataMax, want, t);
+          SingleArray2D got = in;
+          Recorder rec;
+          ASSERT_TRUE(ReapplyFilter16(got, static_cast<Integer>(mode), static_cast<Integer>(r), dataMax,
+                                      rec.Callbacks(), &Engine())
+                          .ok());
+          EXPECT_TRUE(SameBits(got.values, want.v)) << kModes[mode] << " r=" << r << " " << w << "x" << h;
+          EXPECT_EQ(rec.progress, t);
+        }
+    }
+}
+
 TEST(Filters16, FlatImageEqualisesTo32767) {
   SingleArray2D d = MakeData(9, 7, Kind::Flat, 1);
   ASSERT_TRUE(EqMat(d).ok());

@@ -499,3 +499,29 @@ TEST(MultiplierText, UpDownValues) {
     EXPECT_EQ(r.text1, UpDownMultiplierText(v)) << v;
   }
 }
+
+// Into a result array the window keeps: its storage is reused when it has
+// the size already, resized when not, and left alone when refused.
+TEST(Combine16, IntoAnExistingResult) {
+  std::mt19937 rng(47);
+  const SingleArray2D a = Array(9, 7, RandomValues(rng, 63, false));
+  const SingleArray2D b = Array(9, 7, RandomValues(rng, 63, false));
+  SingleArray2D out = Array(9, 7, std::vector<float>(63, -5.0f));
+  const float* storage = out.values.data();
+  ASSERT_FALSE(Combine16Into(a, b, CombineMethod::Average, 1.05f, 0.35f, out).has_value());
+  EXPECT_EQ(out.values.data(), storage);
+  EXPECT_EQ(out.values, Reference16(a, b, CombineMethod::Average, 1.05f, 0.35f));
+
+  SingleArray2D other = Array(2, 2, {1, 2, 3, 4});
+  ASSERT_FALSE(Combine16Into(a, b, CombineMethod::Lighter, 1, 1, other).has_value());
+  EXPECT_EQ(other.width, 9);
+  EXPECT_EQ(other.height, 7);
+  EXPECT_EQ(other.values, Reference16(a, b, CombineMethod::Lighter, 1, 1));
+
+  SingleArray2D keep = Array(2, 2, {1, 2, 3, 4});
+  EXPECT_TRUE(Combine16Into(a, Array(3, 3, std::vector<float>(9, 1)), CombineMethod::Add, 1, 1, keep).has_value());
+  EXPECT_EQ(keep.values, (std::vector<float>{1, 2, 3, 4}));
+  SingleArray2D self = a;
+  EXPECT_TRUE(Combine16Into(self, b, CombineMethod::Add, 1, 1, self).has_value());
+  EXPECT_EQ(self.values, a.values);
+}

@@ -10,18 +10,33 @@ using namespace filter_detail;
 
 // Column sums of the 2r + 1 rows around y (rows clamped to the image) for
 // x = 0..W-1, with r copies of the first and last column's sum on each side.
-VT_FILTER_CLONES void ColumnSums(const uint8_t* px, Long W, Long H, Long S, Long y, int r, uint16_t* __restrict__ ext) {
-  uint16_t* v = ext + r;
-  for (Long x = 0; x < W; ++x) v[x] = 0;
-  for (int dy = -r; dy <= r; ++dy) {
-    const Long yy = std::clamp<Long>(y + dy, 0, H - 1);
-    const uint8_t* p = px + static_cast<size_t>(yy) * static_cast<size_t>(S);
-    for (Long x = 0; x < W; ++x) v[x] = static_cast<uint16_t>(v[x] + p[x]);
+// Each sum is taken whole in a register (the rows are a constant count), so
+// the sums are not stored and reloaded once a row; whole numbers, so the
+// order of the additions does not matter.
+template <int R>
+VT_FILTER_INLINE void ColumnSumsFor(const uint8_t* px, Long W, Long H, Long S, Long y, uint16_t* __restrict__ ext) {
+  const uint8_t* rows[2 * R + 1];
+  for (int m = 0; m < 2 * R + 1; ++m)
+    rows[m] = px + static_cast<size_t>(std::clamp<Long>(y + m - R, 0, H - 1)) * static_cast<size_t>(S);
+  uint16_t* v = ext + R;
+  for (Long x = 0; x < W; ++x) {
+    uint16_t s = 0;
+    for (int m = 0; m < 2 * R + 1; ++m) s = static_cast<uint16_t>(s + rows[m][x]);
+    v[x] = s;
   }
-  for (int i = 0; i < r; ++i) {
+  for (int i = 0; i < R; ++i) {
     ext[i] = v[0];
     v[W + i] = v[W - 1];
   }
+}
+
+VT_FILTER_CLONES void ColumnSums(const uint8_t* px, Long W, Long H, Long S, Long y, int r, uint16_t* __restrict__ ext) {
+  if (r == 1)
+    ColumnSumsFor<1>(px, W, H, S, y, ext);
+  else if (r == 2)
+    ColumnSumsFor<2>(px, W, H, S, y, ext);
+  else
+    ColumnSumsFor<3>(px, W, H, S, y, ext);
 }
 
 // out[x] = (sum of ext[x .. x + 2R]) / D as a byte.

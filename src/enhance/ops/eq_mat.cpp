@@ -11,9 +11,20 @@ using namespace filter_detail;
 
 constexpr int kLevels = 32768;
 
-inline int32_t Level(float v) {
+VT_FILTER_INLINE int32_t Level(float v) {
   const float b = std::nearbyint(v);
   return b > 0.0f ? (b < 32767.0f ? static_cast<int32_t>(b) : 32767) : 0;  // NaN: 0
+}
+
+// The row loops are cloned so that the AVX2 clone rounds with one
+// instruction (and gathers the map's values) instead of calling the library
+// for every value; both clones compute the same levels.
+VT_FILTER_CLONES void CountRow(const Single* row, Long W, uint64_t* __restrict__ c) {
+  for (Long x = 0; x < W; ++x) ++c[Level(row[x])];
+}
+
+VT_FILTER_CLONES void MapRow(Single* row, Long W, const Single* __restrict__ lut) {
+  for (Long x = 0; x < W; ++x) row[x] = lut[static_cast<size_t>(Level(row[x]))];
 }
 
 }  // namespace
@@ -34,10 +45,7 @@ FilterResult EqMat(SingleArray2D& data, const FilterCallbacks& cb) {
       0, H, ChunkRows(static_cast<int64_t>(W) * 4, 256 * 1024),
       [&](Long y0, Long y1, int slot) {
         uint64_t* c = slotCounts.data() + static_cast<size_t>(slot) * kLevels;
-        for (Long y = y0; y < y1; ++y) {
-          const Single* row = data.Row(y);
-          for (Long x = 0; x < W; ++x) ++c[Level(row[x])];
-        }
+        for (Long y = y0; y < y1; ++y) CountRow(data.Row(y), W, c);
       },
       [](Long) { return true; });
   const Single N = static_cast<Single>(W) * static_cast<Single>(H);
@@ -52,10 +60,7 @@ FilterResult EqMat(SingleArray2D& data, const FilterCallbacks& cb) {
   RunRows(
       0, H, ChunkRows(static_cast<int64_t>(W) * 4, 256 * 1024),
       [&](Long y0, Long y1, int) {
-        for (Long y = y0; y < y1; ++y) {
-          Single* row = data.Row(y);
-          for (Long x = 0; x < W; ++x) row[x] = lut[static_cast<size_t>(Level(row[x]))];
-        }
+        for (Long y = y0; y < y1; ++y) MapRow(data.Row(y), W, lut.data());
       },
       RowReporter{cb, 0, H - 1});
   return Done();

@@ -14,6 +14,11 @@ FilterResult ReapplyFilter16(SingleArray2D& data, Integer mode, Integer radius, 
   if (mode == 0) return EqMat(data, cb);
   if (mode == 2) return Average16(data, radius, cb, engine);
   if (mode == 3) return GB16(data, radius, cb, engine);
+  // These read their neighbours through small windows of their own and so
+  // need no copy of the whole array (nor its page faults and traffic).
+  if (mode == 1) return Median16InPlace(data, radius, cb);
+  if (mode == 4) return Sharpen16InPlace(radius, dataMax, data, cb);
+  if (mode == 6) return ReduceGrain16InPlace(data, cb);
   // The neighbourhood forms read the unfiltered values from a copy.
   // Sized with huge pages where the system allows them and copied on all
   // threads: a plain copy would fault in its pages on one.
@@ -30,12 +35,7 @@ FilterResult ReapplyFilter16(SingleArray2D& data, Integer mode, Integer radius, 
     for (int64_t y = b; y < e; ++y)
       std::memcpy(copy.Row(static_cast<Long>(y)), data.Row(static_cast<Long>(y)), static_cast<size_t>(rowBytes));
   });
-  switch (mode) {
-    case 1: return Median16(copy, radius, data, cb);
-    case 4: return Sharpen16(copy, radius, dataMax, data, cb);
-    case 5: return UnsharpMask16(copy, radius, data, cb, engine);
-    default: return ReduceGrain16(copy, data, cb);
-  }
+  return UnsharpMask16(copy, radius, data, cb, engine);
 }
 
 }  // namespace vt

@@ -53,4 +53,33 @@ FilterResult Median16(const SingleArray2D& copy, Integer radius, SingleArray2D& 
   return Done();
 }
 
+namespace filter_detail {
+
+FilterResult Median16InPlace(SingleArray2D& data, Integer radius, const FilterCallbacks& cb) {
+  if (radius < 1 || radius > 3) return BadRadius();
+  if (!Consistent(data)) return BadData();
+  const int r = radius, count = (2 * r + 1) * (2 * r + 1);
+  const Long W = data.width, H = data.height;
+  const SelectNetwork& net = SelectNetworkFor(count, count / 2);
+  std::vector<Single> wires;
+  try {
+    wires.resize(static_cast<size_t>(SlotCount()) * static_cast<size_t>(count) * kLanes16);
+  } catch (const std::bad_alloc&) {
+    return NoMemory();
+  }
+  // The window holds rows y - r .. y + r of the input at `win`, so the
+  // median reads row y of it as its own row r.
+  if (!RunInPlace16(
+          data, r, r, H - r,
+          [&](const Single* win, Long, Single* out, int slot) {
+            Single* w = wires.data() + static_cast<size_t>(slot) * static_cast<size_t>(count) * kLanes16;
+            MedianRow16(win - static_cast<size_t>(r) * static_cast<size_t>(W), W, r, r, net, w, out);
+          },
+          RowReporter{cb, 0, H - 1}))
+    return NoMemory();
+  return Done();
+}
+
+}  // namespace filter_detail
+
 }  // namespace vt

@@ -16,21 +16,22 @@ int64_t StretchedSide(double side, int limit) {
 
 }  // namespace
 
-PreviewFit FitPreview(int64_t imageWidth, int64_t imageHeight, Single aspectRatio) {
+PreviewFit FitPreview(int64_t imageWidth, int64_t imageHeight, Single aspectRatio,
+                      PreviewBox box) {
   PreviewFit fit;
   fit.width = imageWidth;
   fit.height = imageHeight;
   const double ratio = static_cast<double>(aspectRatio);
   if (aspectRatio >= kPreviewRatio) {
-    if (imageWidth >= kPreviewWidth) {
+    if (imageWidth >= box.width) {
       fit.stretch = true;
-      fit.width = kPreviewWidth;
-      fit.height = StretchedSide(kPreviewWidth / ratio, kPreviewHeight);
+      fit.width = box.width;
+      fit.height = StretchedSide(box.width / ratio, box.height);
     }
-  } else if (imageHeight >= kPreviewHeight) {
+  } else if (imageHeight >= box.height) {
     fit.stretch = true;
-    fit.height = kPreviewHeight;
-    fit.width = StretchedSide(ratio * kPreviewHeight, kPreviewWidth);
+    fit.height = box.height;
+    fit.width = StretchedSide(ratio * box.height, box.width);
   }
   return fit;
 }

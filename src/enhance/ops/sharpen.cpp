@@ -11,40 +11,53 @@ using namespace filter_detail;
 constexpr Long kBlock = 32;  // pixels whose sums stay in registers
 
 // The quotients of kBlock pixels: base points at the window's top-left
-// pixel of the first (row y - e, column x - e), rows S bytes apart.
-template <int E>
-VT_FILTER_INLINE void SharpBlockFor(const uint8_t* base, Long S, const int32_t* w, Single div, uint8_t* __restrict__ out) {
+// pixel of the first (row y - e, column x - e), rows S bytes apart. The sums
+// are whole numbers, so any integer type that holds every partial sum gives
+// the same value: Acc = int16_t when the weights' magnitudes times 255 stay
+// below 2^15 (twice the lanes of int32_t per instruction), else int32_t.
+template <int E, class Acc>
+VT_FILTER_INLINE void SharpBlockFor(const uint8_t* base, Long S, const int32_t* w, Single div,
+                                    uint8_t* __restrict__ out) {
   constexpr int side = 2 * E + 1;
-  int32_t acc[kBlock] = {};
+  Acc acc[kBlock] = {};
   for (int dy = 0; dy < side; ++dy) {
     const uint8_t* p = base + static_cast<size_t>(dy) * static_cast<size_t>(S);
     for (int dx = 0; dx < side; ++dx) {
-      const int32_t k = w[dy * side + dx];
-      for (Long j = 0; j < kBlock; ++j) acc[j] += k * p[dx + j];
+      const Acc k = static_cast<Acc>(w[dy * side + dx]);
+      for (Long j = 0; j < kBlock; ++j) acc[j] = static_cast<Acc>(acc[j] + static_cast<Acc>(k * static_cast<Acc>(p[dx + j])));
     }
   }
-  for (Long j = 0; j < kBlock; ++j) out[j] = LaneByte(static_cast<Single>(acc[j]) / div);
+  for (Long j = 0; j < kBlock; ++j) out[j] = LaneByte(static_cast<Single>(static_cast<int32_t>(acc[j])) / div);
 }
 
-VT_FILTER_CLONES void SharpBlock(int e, const uint8_t* base, Long S, const int32_t* w, Single div,
+VT_FILTER_CLONES void SharpBlock(int e, bool narrow, const uint8_t* base, Long S, const int32_t* w, Single div,
                                  uint8_t* __restrict__ out) {
-  if (e == 1)
-    SharpBlockFor<1>(base, S, w, div, out);
-  else if (e == 2)
-    SharpBlockFor<2>(base, S, w, div, out);
-  else
-    SharpBlockFor<3>(base, S, w, div, out);
+  if (narrow) {
+    if (e == 1)
+      SharpBlockFor<1, int16_t>(base, S, w, div, out);
+    else if (e == 2)
+      SharpBlockFor<2, int16_t>(base, S, w, div, out);
+    else
+      SharpBlockFor<3, int16_t>(base, S, w, div, out);
+  } else {
+    if (e == 1)
+      SharpBlockFor<1, int32_t>(base, S, w, div, out);
+    else if (e == 2)
+      SharpBlockFor<2, int32_t>(base, S, w, div, out);
+    else
+      SharpBlockFor<3, int32_t>(base, S, w, div, out);
+  }
 }
 
 // Row y: the pixels x = E..W-E-1 into out (W - 2E bytes). Whole blocks read
 // the image in place; the last, partial block reads a small copy.
 template <int E>
-void SharpRow(const uint8_t* px, Long W, Long S, Long y, const int32_t* w, Single div, uint8_t* out) {
+void SharpRow(const uint8_t* px, Long W, Long S, Long y, const int32_t* w, bool narrow, Single div, uint8_t* out) {
   constexpr int side = 2 * E + 1;
   const Long n = W - 2 * E;
   const uint8_t* base = px + static_cast<size_t>(y - E) * static_cast<size_t>(S);
   Long xb = 0;
-  for (; xb + kBlock <= n; xb += kBlock) SharpBlock(E, base + xb, S, w, div, out + xb);
+  for (; xb + kBlock <= n; xb += kBlock) SharpBlock(E, narrow, base + xb, S, w, div, out + xb);
   if (xb < n) {
     constexpr Long TS = kBlock + 2 * E;
     uint8_t tile[side * TS] = {};
@@ -53,7 +66,7 @@ void SharpRow(const uint8_t* px, Long W, Long S, Long y, const int32_t* w, Singl
     for (int dy = 0; dy < side; ++dy)
       std::memcpy(tile + dy * TS, base + static_cast<size_t>(dy) * static_cast<size_t>(S) + xb,
                   static_cast<size_t>(cols));
-    SharpBlock(E, tile, TS, w, div, res);
+    SharpBlock(E, narrow, tile, TS, w, div, res);
     std::memcpy(out + xb, res, static_cast<size_t>(n - xb));
   }
 }
@@ -74,6 +87,10 @@ FilterResult Filter(const PixelBlock& in, Integer radius, PixelBlock& out, const
   std::vector<int32_t> w(static_cast<size_t>(side * side));
   for (Long dy = -e; dy <= e; ++dy)
     for (Long dx = -e; dx <= e; ++dx) w[static_cast<size_t>((dy + e) * side + dx + e)] = kernel.at(dy, dx);
+  // Every partial sum lies within 255 x (sum of the weights' magnitudes).
+  int64_t magnitude = 0;
+  for (int32_t k : w) magnitude += k < 0 ? -int64_t{k} : int64_t{k};
+  const bool narrow = magnitude * 255 <= 32767;
 
   Output output;
   if (!output.Open(input, out)) return NoMemory();
@@ -102,9 +119,9 @@ FilterResult Filter(const PixelBlock& in, Integer radius, PixelBlock& out, const
           std::memcpy(o + row, input.px + row, static_cast<size_t>(e));
           std::memcpy(o + row + W - e, input.px + row + W - e, static_cast<size_t>(S - W + e));
           if (e == 1)
-            SharpRow<1>(input.px, W, S, y, w.data(), kernel.div, o + row + e);
+            SharpRow<1>(input.px, W, S, y, w.data(), narrow, kernel.div, o + row + e);
           else
-            SharpRow<2>(input.px, W, S, y, w.data(), kernel.div, o + row + e);
+            SharpRow<2>(input.px, W, S, y, w.data(), narrow, kernel.div, o + row + e);
         }
       },
       RowReporter{cb, e, H - 2 * e});

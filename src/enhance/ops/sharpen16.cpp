@@ -120,4 +120,47 @@ FilterResult ReduceGrain16(const SingleArray2D& copy, SingleArray2D& data, const
   return Done();
 }
 
+namespace filter_detail {
+
+FilterResult Sharpen16InPlace(Integer radius, Single dataMax, SingleArray2D& data, const FilterCallbacks& cb) {
+  if (radius < 1 || radius > 3) return BadRadius();
+  if (!Consistent(data)) return BadData();
+  const SharpKernel kernel = SharpKernelFor(radius);
+  const Long W = data.width, H = data.height, e = kernel.half;
+  const int side = 2 * e + 1;
+  Single w[25];
+  for (Long dy = -e; dy <= e; ++dy)
+    for (Long dx = -e; dx <= e; ++dx) w[(dy + e) * side + dx + e] = static_cast<Single>(kernel.at(dy, dx));
+  // SharpRow16 reads rows y - e .. y + e around its row: the window's row e
+  // is row y.
+  if (!RunInPlace16(
+          data, e, e, H - e,
+          [&](const Single* win, Long, Single* out, int) {
+            if (W <= 2 * e) return;
+            const Single* top = win - static_cast<size_t>(e) * static_cast<size_t>(W);
+            if (e == 1)
+              SharpRow16<1>(top, W, e, w, kernel.div, dataMax, out + e);
+            else
+              SharpRow16<2>(top, W, e, w, kernel.div, dataMax, out + e);
+          },
+          RowReporter{cb, 0, H - 1 - e}))
+    return NoMemory();
+  return Done();
+}
+
+FilterResult ReduceGrain16InPlace(SingleArray2D& data, const FilterCallbacks& cb) {
+  if (!Consistent(data)) return BadData();
+  const Long W = data.width, H = data.height;
+  if (!RunInPlace16(
+          data, 0, 0, H,
+          [&](const Single* win, Long, Single* out, int) {
+            if (W >= 5) GrainRow16(win, W, out);
+          },
+          RowReporter{cb, 0, H - 1}))
+    return NoMemory();
+  return Done();
+}
+
+}  // namespace filter_detail
+
 }  // namespace vt

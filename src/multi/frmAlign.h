@@ -1,0 +1,136 @@
+// The image aligner: lists the open images, shows the chosen slot's working
+// bitmap 1:1 in a scrolling viewport with its size and mark read-outs, and
+// keeps each slot's mark for the alignment by cropping or by mosaic.
+#pragma once
+#include <QMainWindow>
+#include <array>
+#include <vector>
+
+#include "app/common_dialog.h"
+#include "app/menu_table.h"
+#include "core/ModVT.h"
+#include "multi/ops/slot_mark.h"
+#include "pixels/numbers.h"
+
+class QAction;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QScrollBar;
+class QToolBar;
+class QToolButton;
+
+namespace vt {
+
+class ImageList;
+class ImageView;
+class MultiFrame;
+class PictureBox;
+struct ToolbarRow;
+
+class frmAlign : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit frmAlign(QWidget* parent = nullptr);
+  ~frmAlign() override;
+
+  struct Controls {
+    QToolBar* Toolbar1 = nullptr;
+    std::vector<QToolButton*> ToolButtons;  // index = button number; nullptr for separators
+    QGroupBox* frAlign = nullptr;
+    QComboBox* Combo1 = nullptr;
+    QLabel* lblX = nullptr;
+    QLineEdit* txbX = nullptr;
+    QLabel* lblY = nullptr;
+    QLineEdit* txbY = nullptr;
+    QGroupBox* Frame2 = nullptr;
+    QLabel* lblLum = nullptr;
+    QLineEdit* txbLum = nullptr;
+    QLabel* lblXX = nullptr;
+    QLineEdit* txbXX = nullptr;
+    QLabel* lblYY = nullptr;
+    QLineEdit* txbYY = nullptr;
+    QGroupBox* Frame1 = nullptr;
+    QPushButton* cmdAlign = nullptr;
+    QPushButton* cmdSave = nullptr;
+    QPushButton* cmdCancel = nullptr;
+    PictureBox* Picture1 = nullptr;
+    PictureBox* picMark = nullptr;
+    QScrollBar* hsbHor = nullptr;
+    QScrollBar* vsbVert = nullptr;
+    QMenu* mnuFile = nullptr;
+    QMenu* mnuTool = nullptr;
+    QMenu* mnuMode = nullptr;
+    QMenu* mnuHelp = nullptr;
+    std::vector<QAction*> mnuFileSel;  // separators included, as indexed
+    std::vector<QAction*> mnuToolSel;
+    std::vector<QAction*> mnuModeSel;
+    std::vector<QAction*> mnuHelpSel;
+  };
+  const Controls& ui() const { return ui_; }
+
+  static const std::vector<ToolbarRow>& ToolbarTable();
+
+  // --- behaviours ---
+  void Combo1_Click();
+  // Shows slot n: its header values and size read-outs, its pixel block,
+  // the picture and the view; a marked slot gets its read-outs and cross
+  // unless a result is shown.
+  void DisplayImage(int n);
+  void SizeCheck();
+  // The mark cross of the slot on show.
+  void DrawCross();
+  void mnuFileSel_Click(int index);
+  void mnuToolSel_Click(int index);
+  void mnuModeSel_Click(int index);
+  void mnuHelpSel_Click(int index);
+  void Toolbar1_ButtonClick(const QString& key);
+  // Sets UnsavedResult and locks or frees the items a shown result locks;
+  // the operations set their own buttons after it.
+  void SetUnsavedResult(bool on);
+
+  // --- window variables, read ---
+  bool unsavedResult() const;
+  bool suppressComboEvents() const { return SuppressComboEvents; }
+  Integer shownSlot() const { return ShownSlot; }
+  bool markActive() const { return MarkActive; }
+  Integer alignMode() const { return AlignMode; }
+  bool keep16() const { return Keep16; }
+  bool marked(int slot) const { return slot >= 0 && slot < kSlotCount && Marked[slot]; }
+  SlotMark marks(int slot) const { return slot >= 0 && slot < kSlotCount ? Marks[slot] : SlotMark{}; }
+  CommonDialog& CMDialog1() { return CMDialog1_; }
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  friend class MultiProbe;
+  static const MenuTable<frmAlign>& FileMenuTable();
+  static const MenuTable<frmAlign>& ToolMenuTable();
+  static const MenuTable<frmAlign>& ModeMenuTable();
+  static const MenuTable<frmAlign>& HelpMenuTable();
+  void BuildControls(QWidget* central);
+  // Crop (0) or Mosaic (1): the menu's check marks and buttons 8 and 9
+  // mirror it.
+  void SetAlignMode(Integer mode);
+  void AutoAdjust();
+
+  Controls ui_;
+  MultiFrame* frame_ = nullptr;
+  ImageView* view_ = nullptr;
+  ImageList* list_ = nullptr;
+  CommonDialog CMDialog1_;
+
+  bool SuppressComboEvents = false;
+  Integer ShownSlot = 0;
+  bool MarkActive = false;
+  std::array<SlotMark, kSlotCount> Marks{};
+  std::array<bool, kSlotCount> Marked{};
+  Integer AlignMode = 0;
+  bool Keep16 = false;
+};
+
+}  // namespace vt

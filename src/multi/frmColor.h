@@ -1,0 +1,128 @@
+// The RGB composite: three lists choose the red, green and blue images, each
+// with its multiplier; the slot of the list changed last, or the composite,
+// is shown 1:1 in a scrolling viewport and can be printed.
+#pragma once
+#include <QMainWindow>
+#include <vector>
+
+#include "app/common_dialog.h"
+#include "app/menu_table.h"
+#include "core/ModVT.h"
+#include "pixels/numbers.h"
+
+class QAction;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QScrollBar;
+class QToolBar;
+class QToolButton;
+
+namespace vt {
+
+class ImageList;
+class ImageView;
+class MultiFrame;
+class PictureBox;
+class UpDown;
+struct ToolbarRow;
+
+class frmColor : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit frmColor(QWidget* parent = nullptr);
+  ~frmColor() override;
+
+  struct Controls {
+    QToolBar* Toolbar1 = nullptr;
+    std::vector<QToolButton*> ToolButtons;
+    QGroupBox* frColor = nullptr;
+    QLabel* lblRed = nullptr;
+    QComboBox* ComboR = nullptr;
+    QLabel* lblGreen = nullptr;
+    QComboBox* ComboG = nullptr;
+    QLabel* lblBlue = nullptr;
+    QComboBox* ComboB = nullptr;
+    QLabel* lblRedMult = nullptr;
+    QLineEdit* txbRed = nullptr;
+    UpDown* udRed = nullptr;
+    QLabel* lblGreenMult = nullptr;
+    QLineEdit* txbGreen = nullptr;
+    UpDown* udGreen = nullptr;
+    QLabel* lblBlueMult = nullptr;
+    QLineEdit* txbBlue = nullptr;
+    UpDown* udBlue = nullptr;
+    QGroupBox* frCmd = nullptr;
+    QPushButton* cmdCombine = nullptr;
+    QPushButton* cmdCancel = nullptr;
+    QPushButton* cmdSave = nullptr;
+    PictureBox* Picture1 = nullptr;
+    PictureBox* picColor = nullptr;
+    QScrollBar* hsbHor = nullptr;
+    QScrollBar* vsbVert = nullptr;
+    QMenu* mnuFile = nullptr;
+    QMenu* mnuTool = nullptr;
+    QMenu* mnuHelp = nullptr;
+    std::vector<QAction*> mnuFileSel;
+    std::vector<QAction*> mnuToolSel;
+    std::vector<QAction*> mnuHelpSel;
+  };
+  const Controls& ui() const { return ui_; }
+
+  static const std::vector<ToolbarRow>& ToolbarTable();
+
+  void ComboR_Click();
+  void ComboG_Click();
+  void ComboB_Click();
+  // Shows slot n 1:1 and names it in the caption.
+  void DisplayImage(int n);
+  void SizeCheck();
+  void mnuFileSel_Click(int index);
+  void mnuToolSel_Click(int index);
+  void mnuHelpSel_Click(int index);
+  void Toolbar1_ButtonClick(const QString& key);
+  // File > Print: the picture on show; Cancel or a failure prints nothing
+  // and shows nothing.
+  void PrintPicture();
+  void SetUnsavedResult(bool on);
+
+  bool unsavedResult() const;
+  bool suppressComboEvents() const { return SuppressComboEvents; }
+  Integer redIndex() const { return RedIndex; }
+  Integer greenIndex() const { return GreenIndex; }
+  Integer blueIndex() const { return BlueIndex; }
+  Integer closeIndex() const { return CloseIndex; }
+  CommonDialog& CMDialog1() { return CMDialog1_; }
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  friend class MultiProbe;
+  static const MenuTable<frmColor>& FileMenuTable();
+  static const MenuTable<frmColor>& ToolMenuTable();
+  static const MenuTable<frmColor>& HelpMenuTable();
+  void BuildControls(QWidget* central);
+  // A list's choice: the slot becomes the list's index and is shown, unless
+  // it is that index already.
+  void ListChoice(QComboBox* list, Integer& index);
+
+  Controls ui_;
+  MultiFrame* frame_ = nullptr;
+  ImageView* view_ = nullptr;
+  ImageList* listR_ = nullptr;
+  ImageList* listG_ = nullptr;
+  ImageList* listB_ = nullptr;
+  CommonDialog CMDialog1_;
+
+  bool SuppressComboEvents = false;
+  Integer RedIndex = 0;
+  Integer GreenIndex = 0;
+  Integer BlueIndex = 0;
+  Integer CloseIndex = 0;
+};
+
+}  // namespace vt

@@ -1,0 +1,345 @@
+#include "multi/frmCombine.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "app/image_list.h"
+#include "app/twips.h"
+#include "app/up_down.h"
+#include "core/image_files.h"
+#include "core/workfiles.h"
+#include "enhance/ops/preview_fit.h"
+#include "multi/multi_frame.h"
+#include "platform/platform.h"
+
+namespace vt {
+
+namespace {
+constexpr int kStackButton = 10;
+constexpr int kPreserveButton = 11;
+const char* const kShownCaption = " Vorell Tandry Image Combiner: Displayed Image = ";
+
+QLabel* MakeImageBox(QWidget* parent, const char* name, QRect place) {
+  auto* box = new QLabel(parent);
+  box->setObjectName(name);
+  box->setFrameStyle(QFrame::Box | QFrame::Plain);
+  box->setLineWidth(1);
+  box->setScaledContents(true);
+  box->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  box->setGeometry(place);
+  return box;
+}
+
+// The fitted box, from the header values just read: stretched into it, or
+// the picture's own size with its top-left corner in place.
+void FitImageBox(QLabel* box) {
+  const PreviewFit fit =
+      FitPreview(static_cast<int64_t>(ModVT::ImageWidth), static_cast<int64_t>(ModVT::ImageHeight),
+                 ModVT::AspectRatio, kCombinerPreviewBox);
+  box->setScaledContents(fit.stretch);
+  const int frame = 2 * box->frameWidth();
+  box->resize(static_cast<int>(fit.width) + frame, static_cast<int>(fit.height) + frame);
+}
+
+// The bitmap into an image box; false (and an empty box) when it cannot be
+// read.
+bool ShowInImageBox(QLabel* box, const std::string& path) {
+  const int limit = QImageReader::allocationLimit();
+  QImageReader::setAllocationLimit(0);
+  QPixmap pm;
+  const bool ok = pm.load(QString::fromStdString(path), "BMP");
+  QImageReader::setAllocationLimit(limit);
+  if (ok)
+    box->setPixmap(pm);
+  else
+    box->clear();
+  return ok;
+}
+}  // namespace
+
+const std::vector<ToolbarRow>& frmCombine::ToolbarTable() {
+  using R = ToolbarRow;
+  static const std::vector<ToolbarRow> rows = {
+      {1, "", "", R::Separator},
+      {2, "open", "Open File", R::Plain},
+      {3, "close", "Close File", R::Plain},
+      {4, "", "", R::Separator},
+      {5, "", "", R::Separator},
+      {6, "info", "Image Information", R::Plain},
+      {7, "hist", "Histogram", R::Plain},
+      {8, "", "", R::Separator},
+      {9, "", "", R::Separator},
+      {10, "stack", "Stack Mode", R::Group, true},
+      {11, "preserve", "Preserve Mode", R::Group},
+      {12, "", "", R::Separator},
+      {13, "tandry", "Image Processor", R::Plain},
+      {14, "align", "Image Aligner", R::Plain},
+      {15, "color", "RGB Composite", R::Plain},
+  };
+  return rows;
+}
+
+// A toolbar key runs its item even with no image open unless the row says
+// otherwise.
+const MenuTable<frmCombine>& frmCombine::FileMenuTable() {
+  using W = frmCombine;
+  static const MenuTable<frmCombine> table = {
+      // caption, shortcut, checkable, handler, target, toolbar key, acts without images
+      {"&Open File", "Ctrl+O", false, nullptr, nullptr, "open", true},
+      {"&Close File", "Shift+Del", false, nullptr, nullptr, "close", false},
+      {"-"},
+      {"&Image Processor", "Ctrl+I", false, [](W& w) { w.frame_->SwitchTo("frmExamine"); },
+       "frmExamine", "tandry", true},
+      {"&Align Images", "Ctrl+A", false, [](W& w) { w.frame_->SwitchTo("frmAlign"); }, "frmAlign",
+       "align", true},
+      {"&RGB Composite", "Ctrl+R", false, [](W& w) { w.frame_->SwitchTo("frmColor"); }, "frmColor",
+       "color", true},
+      {"-"},
+      {"E&xit", nullptr, false, [](W& w) { w.frame_->Exit(); }, nullptr, nullptr, true},
+  };
+  return table;
+}
+
+const MenuTable<frmCombine>& frmCombine::ToolMenuTable() {
+  using W = frmCombine;
+  static const MenuTable<frmCombine> table = {
+      {"&Image Information", nullptr, false, [](W& w) { w.frame_->ShowTool(0); }, nullptr, "info",
+       false},
+      {"&Histogram", nullptr, false, [](W& w) { w.frame_->ShowTool(1); }, nullptr, "hist", false},
+  };
+  return table;
+}
+
+const MenuTable<frmCombine>& frmCombine::ConfMenuTable() {
+  using W = frmCombine;
+  static const MenuTable<frmCombine> table = {
+      // Either item toggles the mode, whichever was clicked.
+      {"&Stacker", nullptr, true, [](W& w) { w.SetCombineMode(w.CombineMode == 0 ? 1 : 0); },
+       nullptr, "stack", true},
+      {"Combine and &Preserve", nullptr, true,
+       [](W& w) { w.SetCombineMode(w.CombineMode == 0 ? 1 : 0); }, nullptr, "preserve", true},
+  };
+  return table;
+}
+
+const MenuTable<frmCombine>& frmCombine::HelpMenuTable() {
+  using W = frmCombine;
+  static const MenuTable<frmCombine> table = {
+      {"&Vorell Tandry Help", nullptr, false, [](W& w) { w.frame_->ShowHelp(0); }},
+      {"-"},
+      {"&About Vorell Tandry", nullptr, false, [](W& w) { w.frame_->ShowHelp(2); }},
+  };
+  return table;
+}
+
+frmCombine::frmCombine(QWidget* parent) : QMainWindow(parent) {
+  QWidget* central = SetUpMultiWindow(this, "frmCombine", "  Vorell Tandry Image Combiner");
+  frame_ = new MultiFrame(this, {"The combined image has not been saved and will be lost by exiting!",
+                                 "UNSAVED FILES", false});
+  ui_.mnuFileSel = AddMenu(this, &ui_.mnuFile, "&File", "mnuFileSel", FileMenuTable(),
+                           [this](int i) { mnuFileSel_Click(i); });
+  ui_.mnuToolSel = AddMenu(this, &ui_.mnuTool, "&Tools", "mnuToolSel", ToolMenuTable(),
+                           [this](int i) { mnuToolSel_Click(i); });
+  ui_.mnuConfSel = AddMenu(this, &ui_.mnuConf, "&Mode", "mnuConfSel", ConfMenuTable(),
+                           [this](int i) { mnuConfSel_Click(i); });
+  ui_.mnuHelpSel = AddMenu(this, &ui_.mnuHelp, "&Help", "mnuHelpSel", HelpMenuTable(),
+                           [this](int i) { mnuHelpSel_Click(i); });
+  ui_.Toolbar1 = frame_->BuildToolbar(central, ToolbarTable(),
+                                      [this](const QString& key) { Toolbar1_ButtonClick(key); });
+  ui_.ToolButtons = frame_->buttons();
+  BuildControls(central);
+  frame_->SetLockedItems(ui_.mnuFileSel, ui_.mnuToolSel, ui_.mnuConfSel);
+
+  ModVT::OriginalFilesText.clear();
+  ui_.UpDown1->SetValue(20);
+  ui_.UpDown2->SetValue(20);
+  SetCombineMode(0);
+  ui_.cmdSave->setEnabled(false);
+  ui_.cmdUndo->setEnabled(false);
+  ui_.mnuFileSel[1]->setEnabled(false);
+  frame_->SetUnsavedResult(false);
+  if (ModVT::OpenImageCount <= 0) {
+    ui_.cmdCombine->setEnabled(false);
+    return;
+  }
+  list1_->Fill(ModVT::CurrentSlot);
+  list2_->Fill(ModVT::CurrentSlot);
+  // Not suppressed: with nothing loaded yet the two selections load both
+  // previews.
+  Selected1 = 10;
+  Selected2 = 10;
+  const int slot = ModVT::CurrentSlot;
+  list1_->Select(slot);
+  list2_->Select(slot);
+  ui_.Label1->setText("Image #1: " + ui_.Combo1->itemText(slot));
+  ui_.Label2->setText("Image #2: " + ui_.Combo2->itemText(slot));
+  setWindowTitle(kShownCaption + ui_.Combo1->itemText(Selected1));
+  ui_.mnuFileSel[1]->setEnabled(true);
+  ui_.cmdSave->setEnabled(false);
+  ui_.cmdUndo->setEnabled(false);
+  SuppressComboEvents = false;
+}
+
+frmCombine::~frmCombine() = default;
+
+void frmCombine::BuildControls(QWidget* central) {
+  ui_.Image1 = MakeImageBox(central, "Image1", Tw(135, 705, 4500, 3375));
+  ui_.Image2 = MakeImageBox(central, "Image2", Tw(4875, 705, 4500, 3375));
+  ui_.Image3 = MakeImageBox(central, "Image3", Tw(4875, 4425, 4500, 3375));
+  ui_.Label1 = MakeLabel(central, "Label1", "Image #1", Tw(1680, 450, 3180, 255));
+  ui_.Label2 = MakeLabel(central, "Label2", "Image #2", Tw(6525, 450, 3000, 255));
+  ui_.Label3 = MakeLabel(central, "Label3", "Combined Image", Tw(6525, 4185, 3000, 255));
+
+  ui_.frArith = MakeFrame(central, "frArith", "", Tw(135, 4335, 4560, 3465));
+  ui_.lblImage1 = MakeLabel(ui_.frArith, "lblImage1", "Image #1", Tw(165, 180, 1935, 240));
+  ui_.Combo1 = MakeImageList(ui_.frArith, "Combo1", Tw(165, 420, 1935, 315));
+  ui_.lblImage2 = MakeLabel(ui_.frArith, "lblImage2", "Image #2", Tw(2460, 180, 1935, 240));
+  ui_.Combo2 = MakeImageList(ui_.frArith, "Combo2", Tw(2460, 420, 1935, 315));
+  list1_ = new ImageList(ui_.Combo1, [this] { Combo1_Click(); });
+  list2_ = new ImageList(ui_.Combo2, [this] { Combo2_Click(); });
+
+  struct Multiplier {
+    const char* labelName;
+    const char* label;
+    const char* boxName;
+    const char* upDownName;
+    int left;
+    QLabel** lbl;
+    QLineEdit** box;
+    UpDown** upDown;
+  } multipliers[] = {
+      {"lblMult1", "Multiplier #1", "Text1", "UpDown1", 165, &ui_.lblMult1, &ui_.Text1, &ui_.UpDown1},
+      {"lblMult2", "Multiplier #2", "Text2", "UpDown2", 2460, &ui_.lblMult2, &ui_.Text2,
+       &ui_.UpDown2},
+  };
+  for (Multiplier& m : multipliers) {
+    *m.lbl = MakeLabel(ui_.frArith, m.labelName, m.label, Tw(m.left, 840, 1935, 240));
+    auto* box = new QLineEdit("1", ui_.frArith);
+    box->setObjectName(m.boxName);
+    box->setAlignment(Qt::AlignCenter);
+    box->setGeometry(Tw(m.left, 1080, 1695, 315));
+    *m.box = box;
+    auto* ud = new UpDown(ui_.frArith);
+    ud->setObjectName(m.upDownName);
+    ud->setGeometry(Tw(m.left + 1695, 1080, 240, 315));
+    ud->SetRange(1, 40);
+    ud->SetValue(20);
+    *m.upDown = ud;
+  }
+
+  ui_.frFunction = MakeFrame(ui_.frArith, "frFunction", " Combine Images Method ",
+                             Tw(165, 1530, 4230, 1230));
+  struct Option {
+    const char* name;
+    const char* caption;
+    const char* key;
+    QRadioButton** button;
+  } options[] = {
+      {"Option1", "&Add", "add", &ui_.Option1},
+      {"Option2", "&Subtract #2", "sub", &ui_.Option2},
+      {"Option3", "A&verage", "average", &ui_.Option3},
+      {"Option4", "&Darker Pixel", "darker", &ui_.Option4},
+      {"Option5", "&Lighter Pixel", "lighter", &ui_.Option5},
+      {"Option6", "Flat Fiel&d #2", "flat", &ui_.Option6},
+  };
+  for (int i = 0; i < 6; ++i) {
+    auto* b = new QRadioButton(options[i].caption, ui_.frFunction);
+    b->setObjectName(options[i].name);
+    b->setGeometry(Tw(120 + (i / 3) * 2055, 270 + (i % 3) * 300, 1935, 270));
+    *options[i].button = b;
+  }
+
+  ui_.cmdCombine = MakeButton(ui_.frArith, "cmdCombine", "&Combine Images", Tw(165, 2880, 1935, 420));
+  ui_.cmdCombine->setDefault(true);
+  ui_.cmdSave = MakeButton(ui_.frArith, "cmdSave", "&Save", Tw(2460, 2880, 900, 420));
+  ui_.cmdSave->setToolTip("Save to a file");
+  ui_.cmdUndo = MakeButton(ui_.frArith, "cmdUndo", "&Undo", Tw(3495, 2880, 900, 420));
+}
+
+bool frmCombine::unsavedResult() const { return frame_->UnsavedResult(); }
+
+void frmCombine::SetUnsavedResult(bool on) { frame_->SetUnsavedResult(on); }
+
+void frmCombine::LoadPreview(int which) {
+  QComboBox* list = which == 1 ? ui_.Combo1 : ui_.Combo2;
+  Integer& selected = which == 1 ? Selected1 : Selected2;
+  if (SuppressComboEvents || ModVT::OpenImageCount <= 0) return;
+  const int i = list->currentIndex();
+  if (i < 0 || i >= kSlotCount || i == selected) return;
+  platform::PointerScope busy(platform::Pointer::Hourglass);
+  selected = static_cast<Integer>(i);
+  const QString name = list->itemText(i);
+  // Image #1 makes its slot current before the preview, image #2 after it:
+  // the slot of the list used last is the current one either way.
+  if (which == 1) {
+    ModVT::CurrentSlot = selected;
+    ModVT::CurrentImageName = name.toStdString();
+  }
+  const std::string f = SlotFilePath(selected);
+  const bool readable = ReadBitmapHeader(f) && LumVect(f);
+  QLabel* box = which == 1 ? ui_.Image1 : ui_.Image2;
+  if (which == 1)
+    ImageSize1();
+  else
+    ImageSize2();
+  // An unreadable slot file leaves the preview empty rather than showing
+  // the picture before under this slot's name.
+  if (!readable || !ShowInImageBox(box, f)) box->clear();
+  (which == 1 ? ui_.Label1 : ui_.Label2)->setText((which == 1 ? "Image #1: " : "Image #2: ") + name);
+  setWindowTitle(kShownCaption + name);
+  if (which == 2) {
+    ModVT::CurrentSlot = selected;
+    ModVT::CurrentImageName = name.toStdString();
+  }
+}
+
+void frmCombine::Combo1_Click() { LoadPreview(1); }
+void frmCombine::Combo2_Click() { LoadPreview(2); }
+
+void frmCombine::ImageSize1() { FitImageBox(ui_.Image1); }
+void frmCombine::ImageSize2() { FitImageBox(ui_.Image2); }
+
+void frmCombine::SetCombineMode(Integer mode) {
+  CombineMode = mode == 1 ? 1 : 0;
+  ui_.mnuConfSel[0]->setChecked(CombineMode == 0);
+  ui_.mnuConfSel[1]->setChecked(CombineMode == 1);
+  frame_->SetButtonDown(kStackButton, CombineMode == 0);
+  frame_->SetButtonDown(kPreserveButton, CombineMode == 1);
+}
+
+void frmCombine::mnuFileSel_Click(int index) {
+  DispatchMenu(FileMenuTable(), *this, index);
+  SuppressComboEvents = false;
+}
+
+void frmCombine::mnuToolSel_Click(int index) { DispatchMenu(ToolMenuTable(), *this, index); }
+
+void frmCombine::mnuConfSel_Click(int index) {
+  DispatchMenu(ConfMenuTable(), *this, index);
+  // A checkable item flips itself when clicked; the mode decides.
+  SetCombineMode(CombineMode);
+}
+
+void frmCombine::mnuHelpSel_Click(int index) { DispatchMenu(HelpMenuTable(), *this, index); }
+
+void frmCombine::Toolbar1_ButtonClick(const QString& key) {
+  RunToolbarKey(*this, key,
+                {MenuRoute<frmCombine>{&FileMenuTable(), &frmCombine::mnuFileSel_Click},
+                 MenuRoute<frmCombine>{&ToolMenuTable(), &frmCombine::mnuToolSel_Click},
+                 MenuRoute<frmCombine>{&ConfMenuTable(), &frmCombine::mnuConfSel_Click}});
+  SetCombineMode(CombineMode);
+}
+
+void frmCombine::closeEvent(QCloseEvent* e) { frame_->HandleClose(e); }
+
+}  // namespace vt
