@@ -10,18 +10,16 @@ namespace {
 
 using namespace filter_detail;
 
-// Adds the W values of n rows to four interleaved tables of counts, so that
-// runs of equal bytes do not wait on one another's increments.
-void CountRows(const uint8_t* px, Long W, Long S, Long y0, Long y1, std::array<uint32_t, 1024>& t) {
+// Adds the W values of n rows to eight interleaved tables of counts, so
+// that runs of equal bytes (a sky's few levels) do not wait on one
+// another's increments.
+constexpr int kTables = 8;
+void CountRows(const uint8_t* px, Long W, Long S, Long y0, Long y1, std::array<uint32_t, 256 * kTables>& t) {
   for (Long y = y0; y < y1; ++y) {
     const uint8_t* p = px + static_cast<size_t>(y) * static_cast<size_t>(S);
     Long x = 0;
-    for (; x + 4 <= W; x += 4) {
-      ++t[p[x]];
-      ++t[256 + p[x + 1]];
-      ++t[512 + p[x + 2]];
-      ++t[768 + p[x + 3]];
-    }
+    for (; x + kTables <= W; x += kTables)
+      for (int k = 0; k < kTables; ++k) ++t[256 * static_cast<size_t>(k) + p[x + k]];
     for (; x < W; ++x) ++t[p[x]];
   }
 }
@@ -52,12 +50,11 @@ FilterResult EqVect(const PixelBlock& in, PixelBlock& out, const FilterCallbacks
       0, H, chunk,
       [&](Long y0, Long y1, int slot) {
         // Counts of at most one chunk fit 32 bits per table.
-        std::array<uint32_t, 1024> t{};
+        std::array<uint32_t, 256 * kTables> t{};
         CountRows(input.px, W, S, y0, y1, t);
         auto& c = slotCounts[static_cast<size_t>(slot)];
-        for (int v = 0; v < 256; ++v)
-          c[static_cast<size_t>(v)] += uint64_t{t[static_cast<size_t>(v)]} + t[256 + static_cast<size_t>(v)] +
-                                       t[512 + static_cast<size_t>(v)] + t[768 + static_cast<size_t>(v)];
+        for (int k = 0; k < kTables; ++k)
+          for (int v = 0; v < 256; ++v) c[static_cast<size_t>(v)] += t[256 * static_cast<size_t>(k) + static_cast<size_t>(v)];
       },
       RowReporter{cb, 0, H - 1});
 
@@ -75,14 +72,21 @@ FilterResult EqVect(const PixelBlock& in, PixelBlock& out, const FilterCallbacks
     lut[static_cast<size_t>(v)] = ClipToByte(255.0f * c);
   }
 
-  // Mapping pass over every byte of the block; no progress.
+  // Mapping pass over every byte of the block; no progress. Pieces small
+  // enough that a thread held up by the system leaves little for the rest
+  // to wait on, taken in turn by the pool's threads.
   const size_t n = input.size;
-  const int64_t perTask = int64_t{1} << 20;
-  ParallelFor(static_cast<int64_t>((n + perTask - 1) / perTask), 1, [&](int64_t b, int64_t e) {
-    const size_t a = static_cast<size_t>(b) * perTask;
-    const size_t z = std::min(n, static_cast<size_t>(e) * perTask);
-    MapBytes(input.px + a, output.data() + a, z - a, lut.data());
-  });
+  const size_t piece = size_t{1} << 18;
+  const int64_t pieces = static_cast<int64_t>((n + piece - 1) / piece);
+  auto map = [&](int64_t i) {
+    const size_t a = static_cast<size_t>(i) * piece;
+    MapBytes(input.px + a, output.data() + a, std::min(n, a + piece) - a, lut.data());
+  };
+  if (pieces <= 1) {
+    if (n > 0) map(0);
+  } else {
+    RunTasks(pieces, map);
+  }
   output.Close(input, out);
   res.outcome = FilterOutcome::Done;
   return res;
