@@ -26,7 +26,7 @@ class AlignMark : public GuiTest {
   void Open(const std::vector<test::SlotSpec>& specs, int current) {
     test::OpenSlots(specs);
     ModVT::CurrentSlot = static_cast<Integer>(current);
-    w = std::make_unique<frmAlign>();
+    w = new frmAlign;  // deletes itself when the test closes it
     w->show();
   }
   // Shows slot n as a choice in the list does.
@@ -70,7 +70,7 @@ class AlignMark : public GuiTest {
     EXPECT_EQ(m.lastRow, ht - 1);
     ExpectReadouts(QString::number(level), QString::number(x + 1), QString::number(y + 1));
   }
-  std::unique_ptr<frmAlign> w;
+  frmAlign* w = nullptr;
 };
 
 const std::vector<test::SlotSpec> kTwo = {{23, 17, "a.bmp"}, {31, 12, "b.fts"}};
@@ -265,7 +265,7 @@ TEST_F(AlignMark, WithAutoAdjustAPressLandsOnTheStarsCentroid) {
   ModVT::SlotPixelType[0] = 1;
   ModVT::OpenImageCount = 1;
   ModVT::CurrentSlot = 0;
-  w = std::make_unique<frmAlign>();
+  w = new frmAlign;  // deletes itself when the test closes it
   w->show();
   ModVT::AutoAdjustOn = true;
   struct Case {
@@ -288,7 +288,7 @@ TEST_F(AlignMark, WithAutoAdjustAPressLandsOnTheStarsCentroid) {
 
 TEST_F(AlignMark, NothingHappensWithoutImages) {
   ModVT::OpenImageCount = 0;
-  w = std::make_unique<frmAlign>();
+  w = new frmAlign;  // deletes itself when the test closes it
   w->show();
   w->picMark_MouseDown(QPoint(3, 3), Qt::LeftButton);
   w->picMark_KeyDown(Qt::Key_Up);
