@@ -13,7 +13,7 @@
 #include <random>
 #include <vector>
 
-#include "../tests/enhance/filters_reference.h"
+#include "support/filters_reference.h"
 #include "enhance/ops/filters8.h"
 #include "pixels/parallel.h"
 #include "processor/ops/deconv.h"

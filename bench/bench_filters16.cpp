@@ -13,7 +13,7 @@
 #include <random>
 #include <vector>
 
-#include "../tests/enhance/filters16_reference.h"
+#include "support/filters16_reference.h"
 #include "enhance/ops/filters16.h"
 #include "pixels/parallel.h"
 #include "processor/ops/deconv.h"

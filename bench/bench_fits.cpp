@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "core/ModVT.h"
 #include "core/image_files.h"
 #include "core/workfiles.h"
@@ -38,11 +39,7 @@ struct Files {
   std::string dir, int16Path, floatPath;
 
   Files() {
-    std::string templ = (std::filesystem::temp_directory_path() / "tandry-bench-XXXXXX").string();
-    std::vector<char> buf(templ.begin(), templ.end());
-    buf.push_back('\0');
-    if (!mkdtemp(buf.data())) std::abort();
-    dir = buf.data();
+    dir = bench::MakeTempFolder("tandry-bench-XXXXXX");
 
     std::vector<uint8_t> t(1078, 0);
     auto put32 = [&](size_t at, uint32_t v) {

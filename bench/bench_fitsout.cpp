@@ -3,15 +3,12 @@
 // negative re-applied, its parts, and a baseline that writes the same number
 // of bytes with one plain write().
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "core/ModVT.h"
 #include "core/fits_save.h"
 #include "formats/fits_output.h"
@@ -24,23 +21,8 @@ namespace {
 
 constexpr Long kSide = 4096;
 
-struct Folder {
-  std::string path;
-  Folder() {
-    std::string templ = (std::filesystem::temp_directory_path() / "bench-fitsout-XXXXXX").string();
-    std::vector<char> buf(templ.begin(), templ.end());
-    buf.push_back('\0');
-    if (!mkdtemp(buf.data())) std::abort();
-    path = buf.data();
-  }
-  ~Folder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-};
-
-Folder& TempFolder() {
-  static Folder f;
+bench::TempFolder& TempFolder() {
+  static bench::TempFolder f("bench-fitsout-XXXXXX");
   return f;
 }
 
@@ -50,20 +32,12 @@ void SetUpSlot() {
   static bool done = false;
   if (done) return;
   done = true;
-  M::ResetState();
   SingleArray2D data;
   data.Resize(kSide, kSide);
   std::mt19937 rng(1);
   std::uniform_int_distribution<int> dist(0, 65535);
   for (Single& v : data.values) v = static_cast<Single>(dist(rng));
-  M::SlotData[0] = std::move(data);
-  M::SlotPixelType[0] = 2;
-  M::SlotNames[0] = "bench.fts";
-  M::CurrentSlot = 0;
-  M::OpenImageCount = 1;
-  M::ImageWidth = kSide;
-  M::ImageHeight = kSide;
-  M::FitsComment = MakeFitsComment("benchmark");
+  bench::InstallSixteenBitSlot(std::move(data));
 }
 
 int64_t FileBytes() { return 2880 + SixteenBitBlockLength(kSide, kSide); }
@@ -101,15 +75,7 @@ void BM_SixteenBitSaveNegative(benchmark::State& state) {
 BENCHMARK(BM_SixteenBitSaveNegative)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PlainWriteBaseline(benchmark::State& state) {
-  const std::string path = TempFolder().path + "/plain.fts";
-  std::vector<uint8_t> bytes(static_cast<size_t>(FileBytes()), 1);
-  for (auto _ : state) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    ssize_t w = ::write(fd, bytes.data(), bytes.size());
-    ::close(fd);
-    if (w != static_cast<ssize_t>(bytes.size())) state.SkipWithError("short write");
-  }
-  state.SetBytesProcessed(state.iterations() * FileBytes());
+  bench::PlainWriteLoop(state, TempFolder().path + "/plain.fts", FileBytes());
 }
 BENCHMARK(BM_PlainWriteBaseline)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -15,6 +15,7 @@
 #include <random>
 #include <vector>
 
+#include "bench_support.h"
 #include "multi/ops/combine16.h"
 #include "multi/ops/combine_bytes.h"
 #include "multi/ops/composite_header.h"
@@ -81,14 +82,9 @@ void SetBytes(benchmark::State& state, size_t bytes) {
 }
 
 void Memcpy(benchmark::State& state, size_t bytes) {
-  std::vector<uint8_t> src(bytes, 1), dst(bytes, 2);
   PrepareInputs();
-  for (auto _ : state) {
-    std::memcpy(dst.data(), src.data(), bytes);
-    benchmark::DoNotOptimize(dst.data());
-    benchmark::ClobberMemory();
-  }
-  SetBytes(state, bytes);
+  bench::MemcpyBaseline(state, bytes);
+  state.counters["threads"] = WorkerCount();
 }
 
 // --- crop and mosaic ------------------------------------------------------------

@@ -6,10 +6,10 @@
 // Run: build/bin/bench_ops
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <random>
 #include <vector>
 
+#include "bench_support.h"
 #include "core/ModVT.h"
 #include "processor/ops/effects.h"
 #include "processor/ops/geometry.h"
@@ -36,16 +36,6 @@ const PixelBlock& Big() {
   return b;
 }
 
-void MemcpyBaseline(benchmark::State& state, size_t bytes) {
-  std::vector<uint8_t> src(bytes, 1), dst(bytes, 2);
-  for (auto _ : state) {
-    std::memcpy(dst.data(), src.data(), bytes);
-    benchmark::DoNotOptimize(dst.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
-}
-
 void CopyNewBlockBaseline(benchmark::State& state, size_t bytes) {
   std::vector<uint8_t> src(bytes, 1);
   for (auto _ : state) {
@@ -65,7 +55,7 @@ void RunBlockOp(benchmark::State& state, Op op) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(b.bytes.size()));
 }
 
-void BM_Memcpy_4096(benchmark::State& s) { MemcpyBaseline(s, Big().bytes.size()); }
+void BM_Memcpy_4096(benchmark::State& s) { bench::MemcpyBaseline(s, Big().bytes.size()); }
 void BM_CopyNewBlock_4096(benchmark::State& s) { CopyNewBlockBaseline(s, Big().bytes.size()); }
 void BM_Raster_4096(benchmark::State& s) { RunBlockOp(s, [](const PixelBlock& b) { return Raster(b, 5); }); }
 void BM_Edge_4096(benchmark::State& s) { RunBlockOp(s, [](const PixelBlock& b) { return Edge(b); }); }
@@ -111,7 +101,7 @@ BENCHMARK(BM_Magnify)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-void BM_MagnifyMemcpy(benchmark::State& s) { MemcpyBaseline(s, EnlargedBytes(static_cast<int>(s.range(0)))); }
+void BM_MagnifyMemcpy(benchmark::State& s) { bench::MemcpyBaseline(s, EnlargedBytes(static_cast<int>(s.range(0)))); }
 void BM_MagnifyCopyNewBlock(benchmark::State& s) {
   CopyNewBlockBaseline(s, EnlargedBytes(static_cast<int>(s.range(0))));
 }
@@ -183,7 +173,7 @@ void BM_CopyNewData_3160(benchmark::State& state) {
 BENCHMARK(BM_CopyNewData_3160)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // And a copy of its result into a buffer that exists already (memory speed).
-void BM_Magnify16Memcpy(benchmark::State& s) { MemcpyBaseline(s, size_t{3160} * 3160 * 4); }
+void BM_Magnify16Memcpy(benchmark::State& s) { bench::MemcpyBaseline(s, size_t{3160} * 3160 * 4); }
 BENCHMARK(BM_Magnify16Memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -16,12 +16,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "core/ModVT.h"
 #include "core/fits_save.h"
 #include "core/histogram.h"
@@ -41,23 +41,8 @@ constexpr int32_t kSide = 4096;
 constexpr size_t kPixels = size_t{kSide} * kSide;
 constexpr size_t kHeaderBytes = 1078;
 
-struct Folder {
-  std::string path;
-  Folder() {
-    std::string templ = (std::filesystem::temp_directory_path() / "bench-scaling-XXXXXX").string();
-    std::vector<char> buf(templ.begin(), templ.end());
-    buf.push_back('\0');
-    if (!mkdtemp(buf.data())) std::abort();
-    path = buf.data();
-  }
-  ~Folder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-};
-
-Folder& TempFolder() {
-  static Folder f;
+bench::TempFolder& TempFolder() {
+  static bench::TempFolder f("bench-scaling-XXXXXX");
   return f;
 }
 
@@ -78,14 +63,8 @@ const PixelBlock& Image() {
 }
 
 void BM_Memcpy8(benchmark::State& state) {
-  const PixelBlock& src = Image();
   std::vector<uint8_t> dst(kPixels);
-  for (auto _ : state) {
-    std::memcpy(dst.data(), src.bytes.data(), kPixels);
-    benchmark::DoNotOptimize(dst.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kPixels));
+  bench::MemcpyLoop(state, Image().bytes.data(), dst.data(), kPixels);
 }
 BENCHMARK(BM_Memcpy8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -235,14 +214,8 @@ const std::vector<Single>& FractionalValues() {
 }
 
 void BM_MemcpySingle(benchmark::State& state) {
-  const auto& src = WholeValues();
   std::vector<Single> dst(kPixels);
-  for (auto _ : state) {
-    std::memcpy(dst.data(), src.data(), kPixels * sizeof(Single));
-    benchmark::DoNotOptimize(dst.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kPixels * sizeof(Single)));
+  bench::MemcpyLoop(state, WholeValues().data(), dst.data(), kPixels * sizeof(Single));
 }
 BENCHMARK(BM_MemcpySingle)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -287,19 +260,11 @@ void SetUpSlot() {
   static bool done = false;
   if (done) return;
   done = true;
-  M::ResetState();
   SingleArray2D data;
   data.width = kSide;
   data.height = kSide;
   data.values = WholeValues();
-  M::SlotData[0] = std::move(data);
-  M::SlotPixelType[0] = 2;
-  M::SlotNames[0] = "bench.fts";
-  M::CurrentSlot = 0;
-  M::OpenImageCount = 1;
-  M::ImageWidth = kSide;
-  M::ImageHeight = kSide;
-  M::FitsComment = MakeFitsComment("benchmark");
+  bench::InstallSixteenBitSlot(std::move(data));
 }
 
 int64_t FitsBytes() { return 2880 + SixteenBitBlockLength(kSide, kSide); }
@@ -321,15 +286,7 @@ void BM_SixteenBitSaveLinear(benchmark::State& state) {
 BENCHMARK(BM_SixteenBitSaveLinear)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PlainWriteBaseline(benchmark::State& state) {
-  const std::string path = TempFolder().path + "/plain.fts";
-  std::vector<uint8_t> bytes(static_cast<size_t>(FitsBytes()), 1);
-  for (auto _ : state) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    const ssize_t w = ::write(fd, bytes.data(), bytes.size());
-    ::close(fd);
-    if (w != static_cast<ssize_t>(bytes.size())) state.SkipWithError("short write");
-  }
-  state.SetBytesProcessed(state.iterations() * FitsBytes());
+  bench::PlainWriteLoop(state, TempFolder().path + "/plain.fts", FitsBytes());
 }
 BENCHMARK(BM_PlainWriteBaseline)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -115,7 +115,12 @@ Answer QtPlatform::MessageBox(const std::string& text, const std::string& captio
   QMessageBox box(QApplication::activeWindow());
   box.setWindowTitle(Q(caption));
   box.setTextFormat(Qt::PlainText);
-  box.setText(Q(text));
+  // Texts join their sentences with a carriage return, which a Windows box
+  // shows as a line break; a Qt label breaks lines only at a line feed.
+  QString lines = Q(text);
+  lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  box.setText(lines);
   switch (icon) {
     case Icon::Information: box.setIcon(QMessageBox::Information); break;
     case Icon::Warning: box.setIcon(QMessageBox::Warning); break;

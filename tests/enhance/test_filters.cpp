@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "enhance/filters_reference.h"
+#include "support/filters_reference.h"
 #include "enhance/ops/average8.h"
 #include "enhance/ops/eq_vect.h"
 #include "enhance/ops/filters8.h"

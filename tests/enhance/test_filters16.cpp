@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/ModVT.h"
-#include "enhance/filters16_reference.h"
+#include "support/filters16_reference.h"
 #include "enhance/ops/filters16.h"
 #include "core/fits_save.h"
 

@@ -314,6 +314,31 @@ TEST_F(QtPlatformLayer, MessageBoxShowsCaptionPlainTextButtonsAndReturnsTheAnswe
   }
 }
 
+TEST_F(QtPlatformLayer, ACarriageReturnBetweenSentencesShowsAsALineBreak) {
+  const struct {
+    std::string text;
+    std::string shown;
+  } cases[] = {
+      {"First sentence.\rSecond one.", "First sentence.\nSecond one."},
+      {"First sentence.\r\nSecond one.", "First sentence.\nSecond one."},
+      {"One\nTwo\rThree", "One\nTwo\nThree"},
+      {"No break at all.", "No break at all."},
+  };
+  platform::QtPlatform qt;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    ModalAnswers answers;
+    answers.Then<QMessageBox>([&](QMessageBox* box) {
+      auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+      ASSERT_NE(label, nullptr);
+      EXPECT_EQ(label->text().toStdString(), c.shown);
+      box->button(QMessageBox::Yes)->click();
+    });
+    EXPECT_EQ(qt.MessageBox(c.text, "UNSAVED FILE", platform::Buttons::YesNo, platform::Icon::None), platform::Answer::Yes);
+    EXPECT_TRUE(answers.AllAnswered());
+  }
+}
+
 TEST_F(QtPlatformLayer, AMessageBoxShowsTheArrowAndThePointerComesBackAfterIt) {
   using platform::Pointer;
   platform::QtPlatform qt;

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "enhance/filters_reference.h"
+#include "support/filters_reference.h"
 
 namespace filters16_ref {
 
