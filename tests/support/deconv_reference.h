@@ -51,6 +51,29 @@ struct Trace {
   float E1 = 0;
 };
 
+// The end of pass j, the same in both rules: E1 from the first pass (1 when
+// that error is 0), err(j) = E / E1 x 100, the stop when the drop from the
+// previous pass is below `stop`, else the pass's report. True: stopped.
+inline bool EndOfPass(Trace& t, int j, float E, float& E1, std::vector<float>& err, float stop) {
+  t.passes = j;
+  if (j == 1) {
+    E1 = E;
+    if (E1 == 0) E1 = 1;
+    t.E1 = E1;
+  }
+  err[j] = E / E1 * 100;
+  t.err.push_back(err[j]);
+  if (j >= 2) {
+    float drop = err[j - 1] - err[j];
+    if (drop < stop) {
+      t.stopped = true;
+      return true;
+    }
+  }
+  t.reports.push_back({j, E * 100 / E1});
+  return false;
+}
+
 // GaussBlur of a W x H image held as Singles read through at(x, y); result
 // written through put(x, y, v). The two padded buffers are (H+2R) x (W+2R).
 template <class At, class Put>
@@ -162,22 +185,7 @@ inline Trace Deconvolve8(std::vector<uint8_t>& px, int W, int H, int S, float ra
       if (v > 255) v = 255;
       px[l] = static_cast<uint8_t>(std::nearbyint(v));
     }
-    t.passes = j;
-    if (j == 1) {
-      E1 = E;
-      if (E1 == 0) E1 = 1;
-      t.E1 = E1;
-    }
-    err[j] = E / E1 * 100;
-    t.err.push_back(err[j]);
-    if (j >= 2) {
-      float drop = err[j - 1] - err[j];
-      if (drop < stop) {
-        t.stopped = true;
-        return t;
-      }
-    }
-    t.reports.push_back({j, E * 100 / E1});
+    if (EndOfPass(t, j, E, E1, err, stop)) return t;
     if (cancel && cancel()) {
       t.cancelled = true;
       return t;
@@ -225,22 +233,7 @@ inline Trace Deconv16(std::vector<float>& data, int W, int H, float radius, int 
       if (v > 32767) v = 32767;
       data[l] = v;
     }
-    t.passes = j;
-    if (j == 1) {
-      E1 = E;
-      if (E1 == 0) E1 = 1;
-      t.E1 = E1;
-    }
-    err[j] = E / E1 * 100;
-    t.err.push_back(err[j]);
-    if (j >= 2) {
-      float drop = err[j - 1] - err[j];
-      if (drop < stop) {
-        t.stopped = true;
-        return t;
-      }
-    }
-    t.reports.push_back({j, E * 100 / E1});
+    if (EndOfPass(t, j, E, E1, err, stop)) return t;
   }
   return t;
 }

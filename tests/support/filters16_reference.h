@@ -55,44 +55,10 @@ inline void Median(const Data& copy, int r, Data& d, Trace& t) {
 }
 
 inline void Blur(Data& d, const filters_ref::Weights& k, Trace& t) {
-  const int h = k.h, W = d.W, H = d.H;
-  float sum = 0;
-  for (int i = -h; i <= h; ++i) sum = sum + k.w[i + h];
-  const float div = sum * sum;
-  const int PW = W + 2 * h, PH = H + 2 * h;
-  std::vector<float> P(static_cast<size_t>(PW) * PH, 0.0f), Q(static_cast<size_t>(PW) * PH, 0.0f);
-  auto p = [&](int col, int row) -> float& { return P[static_cast<size_t>(row) * PW + col]; };
-  auto q = [&](int col, int row) -> float& { return Q[static_cast<size_t>(row) * PW + col]; };
-  for (int y = 0; y < H; ++y)
-    for (int x = 0; x < W; ++x) p(x + h, y + h) = d.at(x, y);
-  for (int j = 0; j < h; ++j)
-    for (int x = 0; x < W; ++x) {
-      p(x + h, j) = p(x + h, h);
-      p(x + h, H + h + j) = p(x + h, H + h - 1);
-    }
-  for (int row = 0; row < PH; ++row)
-    for (int i = 0; i < h; ++i) {
-      p(i, row) = p(h, row);
-      p(W + h + i, row) = p(W + h - 1, row);
-    }
-  for (int y = 0; y < H; ++y)
-    for (int x = 0; x < W; ++x) {
-      float s = 0;
-      for (int m = -h; m <= h; ++m) s = s + p(x + h + m, y + h) * k.w[m + h];
-      q(x + h, y + h) = s;
-    }
-  for (int j = 0; j < h; ++j)
-    for (int col = 0; col < PW; ++col) {
-      q(col, j) = q(col, h);
-      q(col, H + h + j) = q(col, H + h - 1);
-    }
-  for (int y = 0; y < H; ++y) {
-    for (int x = 0; x < W; ++x) {
-      float s = 0;
-      for (int m = -h; m <= h; ++m) s = s + q(x + h, y + h + m) * k.w[m + h];
-      d.at(x, y) = s / div;
-    }
-    t.push_back({y, H});
+  const filters_ref::BlurSums r = filters_ref::BlurPasses(d.v, d.W, d.H, k);
+  for (int y = 0; y < d.H; ++y) {
+    for (int x = 0; x < d.W; ++x) d.at(x, y) = r.s[static_cast<size_t>(y) * d.W + x] / r.div;
+    t.push_back({y, d.H});
   }
 }
 

@@ -118,17 +118,28 @@ inline Weights GaussWeights(int r) {
   return k;
 }
 
-inline void Blur(Block& b, const Weights& k, Trace& t) {
-  const int h = k.h, W = b.W, H = b.H, S = b.S;
+// The row pass then the column pass over two padded buffers of
+// (W + 2h) x (H + 2h) Singles with edge replication, from in[y * W + x].
+// The column pass's sums are left undivided, because the eight-bit and the
+// full-depth forms store the quotient differently.
+struct BlurSums {
+  float div = 0;         // the square of the weights' sum
+  std::vector<float> s;  // s[y * W + x]
+};
+
+inline BlurSums BlurPasses(const std::vector<float>& in, int W, int H, const Weights& k) {
+  const int h = k.h;
   float sum = 0;
   for (int i = -h; i <= h; ++i) sum = sum + k.w[i + h];
-  const float div = sum * sum;
+  BlurSums out;
+  out.div = sum * sum;
+  out.s.assign(static_cast<size_t>(W) * H, 0.0f);
   const int PW = W + 2 * h, PH = H + 2 * h;
   std::vector<float> P(static_cast<size_t>(PW) * PH, 0.0f), Q(static_cast<size_t>(PW) * PH, 0.0f);
   auto p = [&](int col, int row) -> float& { return P[static_cast<size_t>(row) * PW + col]; };
   auto q = [&](int col, int row) -> float& { return Q[static_cast<size_t>(row) * PW + col]; };
   for (int y = 0; y < H; ++y)
-    for (int x = 0; x < W; ++x) p(x + h, y + h) = b.px[static_cast<size_t>(S) * y + x];
+    for (int x = 0; x < W; ++x) p(x + h, y + h) = in[static_cast<size_t>(y) * W + x];
   for (int j = 0; j < h; ++j)
     for (int x = 0; x < W; ++x) {
       p(x + h, j) = p(x + h, h);
@@ -150,12 +161,23 @@ inline void Blur(Block& b, const Weights& k, Trace& t) {
       q(col, j) = q(col, h);
       q(col, H + h + j) = q(col, H + h - 1);
     }
-  for (int y = 0; y < H; ++y) {
+  for (int y = 0; y < H; ++y)
     for (int x = 0; x < W; ++x) {
       float s = 0;
       for (int m = -h; m <= h; ++m) s = s + q(x + h, y + h + m) * k.w[m + h];
-      b.px[static_cast<size_t>(S) * y + x] = StoreByte(s / div);
+      out.s[static_cast<size_t>(y) * W + x] = s;
     }
+  return out;
+}
+
+inline void Blur(Block& b, const Weights& k, Trace& t) {
+  const int W = b.W, H = b.H, S = b.S;
+  std::vector<float> in(static_cast<size_t>(W) * H);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) in[static_cast<size_t>(y) * W + x] = b.px[static_cast<size_t>(S) * y + x];
+  const BlurSums r = BlurPasses(in, W, H, k);
+  for (int y = 0; y < H; ++y) {
+    for (int x = 0; x < W; ++x) b.px[static_cast<size_t>(S) * y + x] = StoreByte(r.s[static_cast<size_t>(y) * W + x] / r.div);
     t.push_back({y, H});
   }
 }

@@ -40,12 +40,12 @@ void ComposeRow(const uint8_t* r, const uint8_t* g, const uint8_t* b, Long width
   }
 }
 
-}  // namespace
-
-OpResult<std::vector<uint8_t>> InterleaveComposite(std::span<const uint8_t> red,
-                                                   std::span<const uint8_t> green,
-                                                   std::span<const uint8_t> blue, Long width,
-                                                   Long height, Long rowStride) {
+// The checks, the fresh 24-bit block and the rows on the thread pool, the
+// same for planes taken as they are and planes scaled through tables.
+template <class MapR, class MapG, class MapB>
+OpResult<std::vector<uint8_t>> ComposeBlock(std::span<const uint8_t> red, std::span<const uint8_t> green,
+                                            std::span<const uint8_t> blue, Long width, Long height,
+                                            Long rowStride, MapR mr, MapG mg, MapB mb) {
   if (width < 0 || height < 0 || rowStride < width)
     return OpRefusal{"the planes' sizes do not describe an image"};
   const size_t need =
@@ -67,14 +67,12 @@ OpResult<std::vector<uint8_t>> InterleaveComposite(std::span<const uint8_t> red,
     for (int64_t y = begin; y < end; ++y) {
       const size_t s = static_cast<size_t>(y) * static_cast<size_t>(rowStride);
       uint8_t* row = o + static_cast<size_t>(y) * static_cast<size_t>(stride24);
-      auto same = [](uint8_t v) { return v; };
-      ComposeRow(r + s, g + s, b + s, width, row, same, same, same);
+      ComposeRow(r + s, g + s, b + s, width, row, mr, mg, mb);
     }
   });
   return out;
 }
 
-namespace {
 std::array<uint8_t, 256> ScaleTable(Single factor) {
   std::array<uint8_t, 256> t;
   for (int v = 0; v < 256; ++v) {
@@ -83,7 +81,16 @@ std::array<uint8_t, 256> ScaleTable(Single factor) {
   }
   return t;
 }
+
 }  // namespace
+
+OpResult<std::vector<uint8_t>> InterleaveComposite(std::span<const uint8_t> red,
+                                                   std::span<const uint8_t> green,
+                                                   std::span<const uint8_t> blue, Long width,
+                                                   Long height, Long rowStride) {
+  auto same = [](uint8_t v) { return v; };
+  return ComposeBlock(red, green, blue, width, height, rowStride, same, same, same);
+}
 
 OpResult<std::vector<uint8_t>> ComposeColourRows(std::span<const uint8_t> red, Single redFactor,
                                                  std::span<const uint8_t> green, Single greenFactor,
@@ -91,35 +98,11 @@ OpResult<std::vector<uint8_t>> ComposeColourRows(std::span<const uint8_t> red, S
                                                  Long width, Long height, Long rowStride) {
   if (!std::isfinite(redFactor) || !std::isfinite(greenFactor) || !std::isfinite(blueFactor))
     return OpRefusal{"a factor is not a number"};
-  if (width < 0 || height < 0 || rowStride < width)
-    return OpRefusal{"the planes' sizes do not describe an image"};
-  const size_t need =
-      height == 0 ? 0 : static_cast<size_t>(height - 1) * static_cast<size_t>(rowStride) + width;
-  if (red.size() < need || green.size() < need || blue.size() < need)
-    return OpRefusal{"a colour plane is shorter than the image's rows"};
-  const int64_t stride24 = Stride24(width);
-  std::vector<uint8_t> out;
-  try {
-    ResizeFresh(out, static_cast<size_t>(stride24) * static_cast<size_t>(height));
-  } catch (const std::bad_alloc&) {
-    return OpRefusal{"there is not enough memory for the composite"};
-  }
   // A level's scaled value depends on the level alone: one table a colour.
   const std::array<uint8_t, 256> tr = ScaleTable(redFactor), tg = ScaleTable(greenFactor),
                                  tb = ScaleTable(blueFactor);
-  const uint8_t* r = red.data();
-  const uint8_t* g = green.data();
-  const uint8_t* b = blue.data();
-  uint8_t* o = out.data();
-  ParallelFor(height, RowsFor(stride24), [&](int64_t begin, int64_t end) {
-    for (int64_t y = begin; y < end; ++y) {
-      const size_t s = static_cast<size_t>(y) * static_cast<size_t>(rowStride);
-      uint8_t* row = o + static_cast<size_t>(y) * static_cast<size_t>(stride24);
-      ComposeRow(r + s, g + s, b + s, width, row, [&](uint8_t v) { return tr[v]; },
-                 [&](uint8_t v) { return tg[v]; }, [&](uint8_t v) { return tb[v]; });
-    }
-  });
-  return out;
+  return ComposeBlock(red, green, blue, width, height, rowStride, [&](uint8_t v) { return tr[v]; },
+                      [&](uint8_t v) { return tg[v]; }, [&](uint8_t v) { return tb[v]; });
 }
 
 }  // namespace vt

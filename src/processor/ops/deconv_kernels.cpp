@@ -191,20 +191,26 @@ VT_INLINE void SinPolyVD(const VD& t, VD& p) {
 template <bool kRound>
 constexpr float kMaxValue = kRound ? 255.0f : 32767.0f;
 
+VT_INLINE void SplatV4F(V4F& v, float x) { v = V4F{x, x, x, x}; }
+VT_INLINE void Splat(VF& v, float x) { SplatVF(v, x); }
+VT_INLINE void Splat(V4F& v, float x) { SplatV4F(v, x); }
+
 // v below 0 becomes 0, above max becomes max (as the scalar rule: a NaN or
-// a -0 goes through unchanged).
-VT_INLINE void ClipVF(VF& v, float max) {
-  const VF zero = VF{};
-  VF top;
-  SplatVF(top, max);
+// a -0 goes through unchanged), in every lane of a VF or a V4F.
+template <class V>
+VT_INLINE void ClipLanes(V& v, float max) {
+  const V zero = V{};
+  V top;
+  Splat(top, max);
   v = v < zero ? zero : v;
   v = v > top ? top : v;
 }
 
 // Halves to even for 0..255: v + 2^23 - 2^23 in the default rounding mode.
-VT_INLINE void RoundVF(VF& v) {
-  VF big;
-  SplatVF(big, 8388608.0f);
+template <class V>
+VT_INLINE void RoundLanes(V& v) {
+  V big;
+  Splat(big, 8388608.0f);
   v = (v + big) - big;
 }
 
@@ -222,19 +228,6 @@ constexpr Long kV4 = 4;
 
 VT_INLINE void LoadV4F(V4F& v, const float* p) { std::memcpy(&v, p, sizeof v); }
 VT_INLINE void StoreV4F(float* p, const V4F& v) { std::memcpy(p, &v, sizeof v); }
-VT_INLINE void SplatV4F(V4F& v, float x) { v = V4F{x, x, x, x}; }
-VT_INLINE void ClipV4F(V4F& v, float max) {
-  const V4F zero = V4F{};
-  V4F top;
-  SplatV4F(top, max);
-  v = v < zero ? zero : v;
-  v = v > top ? top : v;
-}
-VT_INLINE void RoundV4F(V4F& v) {
-  V4F big;
-  SplatV4F(big, 8388608.0f);
-  v = (v + big) - big;
-}
 
 // Standard rule on 16 pixels, as four groups of 4 side by side (so the
 // polynomial's chains of operations overlap); returns how many pixels
@@ -274,8 +267,8 @@ VT_INLINE int32_t StandardGroup(const float* b, const float* O, const float* cur
 #pragma GCC unroll 4
     for (Long j = 0; j < kGroups; ++j) {
       V4F v = __builtin_convertvector(rd[j] * zero + cd[j], V4F);
-      ClipV4F(v, kMaxValue<kRound>);
-      if (kRound) RoundV4F(v);
+      ClipLanes(v, kMaxValue<kRound>);
+      if (kRound) RoundLanes(v);
       StoreV4F(out + j * kV4, v);
     }
     return 0;
@@ -308,13 +301,13 @@ VT_INLINE int32_t StandardGroup(const float* b, const float* O, const float* cur
     const V4F fl = __builtin_convertvector(rd[j] * wl + cd[j], V4F);
     const V4F fh = __builtin_convertvector(rd[j] * wh + cd[j], V4F);
     V4F vl = fl, vh = fh;
-    ClipV4F(vl, kMaxValue<kRound>);
-    ClipV4F(vh, kMaxValue<kRound>);
+    ClipLanes(vl, kMaxValue<kRound>);
+    ClipLanes(vh, kMaxValue<kRound>);
     // The polynomial holds where |b| <= D (then |t| <= 1.57 and a little).
     bad[j] = ~((bf[j] <= Df) & (bf[j] >= negDf));
     if (kRound) {
-      RoundV4F(vl);
-      RoundV4F(vh);
+      RoundLanes(vl);
+      RoundLanes(vh);
       bad[j] |= vl != vh;
     } else {
       V4I ul, uh;
@@ -356,8 +349,8 @@ VT_INLINE void DeepSkyGroup(const float* b, const float* O, const float* cur, fl
   rf = rf < zero ? zero : rf;
   StoreVF(sq, rf * rf);
   VF v = cf + rf;
-  ClipVF(v, kMaxValue<kRound>);
-  if (kRound) RoundVF(v);
+  ClipLanes(v, kMaxValue<kRound>);
+  if (kRound) RoundLanes(v);
   StoreVF(out, v);
 }
 
