@@ -48,6 +48,10 @@ frmMask::frmMask(QWidget* parent) : QMainWindow(parent), ways_(this, ui_, Enhanc
   ways_.BuildToolbar();
   BuildControls();
   cycle_->SetOperationControls({ui_.sldHigh, ui_.sldLow, ui_.sldClr});
+  SaveHooks hooks;
+  hooks.closing = [this](bool committed) { SaveClosing(committed); };
+  hooks.bitmapSetsType = false;
+  ways_.SetSave(cycle_, std::move(hooks));
 
   // The mask window sets its caption before it moves and sizes itself.
   cycle_->SetCaption();
@@ -172,6 +176,24 @@ void frmMask::sldClr_Change() {
   MaskColor = static_cast<Integer>(ui_.sldClr->value());
   ui_.lblClr->setText(QString::number(MaskColor));
   stretchline();
+}
+
+void frmMask::SaveClosing(bool committed) {
+  // A save with nothing pending leaves the limits and the buttons (an
+  // undone result can still be redone).
+  if (!committed) return;
+  ui_.lblHigh->setText("255");
+  ui_.lblLow->setText("0");
+  ui_.lblClr->setText("0");
+  ui_.sldHigh->setValue(255);
+  ui_.sldLow->setValue(0);
+  ui_.sldClr->setValue(0);
+  MaskColor = 0;
+  HighMask = 255;
+  LowMask = 0;
+  stretchline();
+  cycle_->EnterState(PreviewState::Idle);
+  cycle_->ResetLimitMarkers(15);
 }
 
 void frmMask::closeEvent(QCloseEvent* e) {

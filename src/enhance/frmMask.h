@@ -61,6 +61,7 @@ class frmMask : public QMainWindow {
   friend class MaskProbe;
   void BuildControls();
   void LimitsChanged();
+  void SaveClosing(bool committed);
 
   Controls ui_;
   PreviewCycle* cycle_ = nullptr;

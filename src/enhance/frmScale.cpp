@@ -15,7 +15,9 @@
 #include "core/image_files.h"
 #include "core/workfiles.h"
 #include "enhance/frmPower.h"
+#include "core/fits_save.h"
 #include "enhance/ops/clip_limits.h"
+#include "enhance/ops/scaling16.h"
 #include "platform/platform.h"
 
 namespace vt {
@@ -51,6 +53,10 @@ frmScale::frmScale(QWidget* parent)
   ways_.BuildToolbar();
   BuildControls();
   cycle_->SetOperationControls({ui_.Combo1, ui_.sldHigh, ui_.sldLow});
+  SaveHooks hooks;
+  hooks.sixteenBitSave = [this] { SixteenBitSave(); };
+  hooks.closing = [this](bool) { SaveClosing(); };
+  ways_.SetSave(cycle_, std::move(hooks));
 
   move(static_cast<int>(ModVT::WindowLeft / 15), static_cast<int>(ModVT::WindowTop / 15));
   setFixedSize(Px(9660), Px(8205));
@@ -219,6 +225,26 @@ void frmScale::sldLow_Change() {
   if (m.pushedBack) ui_.sldLow->setValue(m.level);
   ui_.lblLVal->setText(QString::number(LowClip));
   ClipsChanged();
+}
+
+void frmScale::SixteenBitSave() {
+  const ScaleSettings s = settings();
+  const bool pending = ModVT::ResultPending;
+  RunSixteenBitSave([&] {
+    if (pending) ScaleSixteenBitInPlace(ModVT::ImageData, s, ModVT::DataMin, ModVT::DataMax);
+  });
+}
+
+void frmScale::SaveClosing() {
+  cycle_->EnterState(PreviewState::Idle);
+  ui_.sldHigh->setValue(255);
+  ui_.sldLow->setValue(0);
+  HighClip = 255;
+  LowClip = 0;
+  ui_.lblHVal->setText("255");
+  ui_.lblLVal->setText("0");
+  cycle_->ResetLimitMarkers(15);
+  stretchline();
 }
 
 void frmScale::closeEvent(QCloseEvent* e) {

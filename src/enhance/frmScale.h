@@ -46,6 +46,9 @@ class frmScale : public QMainWindow {
   void sldHigh_Change();
   void sldLow_Change();
   void stretchline();
+  // The FITS save's 16-bit data: the slot's full-depth data normalised
+  // and, while a result is pending, scaled as the preview was, packed.
+  void SixteenBitSave();
 
   Integer highClip() const { return HighClip; }
   Integer lowClip() const { return LowClip; }
@@ -67,6 +70,7 @@ class frmScale : public QMainWindow {
   void BuildControls();
   void AskExponent();
   void ClipsChanged();
+  void SaveClosing();
 
   Controls ui_;
   PreviewCycle* cycle_ = nullptr;

@@ -22,6 +22,8 @@
 #include "app/window_registry.h"
 #include "core/ModVT.h"
 #include "core/image_files.h"
+#include "core/fits_save.h"
+#include "core/save_target.h"
 #include "core/slots.h"
 #include "core/workfiles.h"
 #include "dialogs/FTS_Hist.h"
@@ -207,9 +209,9 @@ void PreviewCycle::KeepSlotHistogram() {
   OrigDecades = static_cast<Integer>(RoundHalfEven(ModVT::HistDecades));
 }
 
-void PreviewCycle::ResetLimitMarkers() {
+void PreviewCycle::ResetLimitMarkers(int height) {
   ui_.picCBar->ClearOverlay();
-  for (int v : {0, 255}) ui_.picCBar->AddLine(QPointF(v, 0), QPointF(v, 13), kRed);
+  for (int v : {0, 255}) ui_.picCBar->AddLine(QPointF(v, 0), QPointF(v, height), kRed);
 }
 
 void PreviewCycle::Markers(int high, int low) {
@@ -317,6 +319,45 @@ bool PreviewCycle::RedoShowResult() {
 }
 
 void PreviewCycle::DisableRedo() { ui_.cmdRedo->setEnabled(false); }
+
+bool PreviewCycle::CommitSaved(bool sixteenBit, bool clearDrawings) {
+  const std::string slot = SlotFilePath(ModVT::CurrentSlot);
+  const std::string hist1 = HistogramFilePath(1), hist2 = HistogramFilePath(2);
+  if (clearDrawings) {
+    ui_.picCBar->ClearOverlay();
+    ui_.picHist->ClearOverlay();
+  }
+  // One atomic rename, only when the result is there: a failed one leaves
+  // the slot's image and the pending result as they were.
+  if (!FileExists(ResultFilePath()) || !ReplaceFile(ResultFilePath(), slot)) {
+    ReportSaveError("The image was saved, but the result (" + ResultFilePath() +
+                    ") could not replace the slot's working copy " + slot + ".");
+    return false;
+  }
+  ModVT::ResultPending = false;
+  DeleteFile(hist1);
+  if (!sixteenBit) {
+    ReplaceFile(hist2, hist1);
+    OrigPxPerDecade = PxPerDecade;
+    OrigDecades = static_cast<Integer>(RoundHalfEven(ModVT::HistDecades));
+    ui_.picHist->LoadPicture(QString::fromStdString(hist1));
+    Graphscales();
+    if (auto f = LumVect(slot)) ShowFailure(*f);
+  } else {
+    if (!RefreshDisplayBitmap())
+      ReportSaveError("The image was saved, but its picture could not be rebuilt from the saved data; "
+                      "the picture on show is the 8-bit result.");
+    DeleteFile(hist2);
+    ui_.picHist->ClearPicture();
+    ui_.picHist->ClearOverlay();
+    Histogram();
+    KeepSlotHistogram();
+    Graphscales();
+  }
+  ui_.Image1->LoadPicture(QString::fromStdString(slot));
+  EnterState(PreviewState::Idle);
+  return true;
+}
 
 bool PreviewCycle::eventFilter(QObject* watched, QEvent* event) {
   // Enter and Esc that no focused control took: the default and the cancel

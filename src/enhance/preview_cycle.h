@@ -115,7 +115,8 @@ class PreviewCycle : public QObject {
   // picHist's image saved as "hist1.bmp" and loaded back as its
   // background; the slot image's decades kept for Undo.
   void KeepSlotHistogram();
-  void ResetLimitMarkers();
+  // Red markers at 0 and 255 across the ramp, lines of the given height.
+  void ResetLimitMarkers(int height = 13);
   void Markers(int high, int low);
   void DrawPlot(const PlotPath& path);
   // Initialize's common reading of the slot: the header values, the block,
@@ -135,6 +136,13 @@ class PreviewCycle : public QObject {
   // Redo: false, reported and still Undone, when "temp.bmp" cannot be read.
   bool RedoShowResult();
   void DisableRedo();
+  // A saved pending result made the slot's image: "temp.bmp" replaces the
+  // slot file, the histogram pictures and the decades kept for Undo come to
+  // describe it, and the window is Idle. sixteenBit: the slot's picture is
+  // rebuilt from the saved full-depth values and counted anew. False, and
+  // reported, when the result could not replace the slot file (it then
+  // stays pending).
+  bool CommitSaved(bool sixteenBit, bool clearDrawings);
 
   // --- window variables ---
   Integer pxPerDecade() const { return PxPerDecade; }
@@ -172,6 +180,18 @@ struct ToolKey {
   int item;
 };
 
+// What a window adds to the shared save.
+struct SaveHooks {
+  // The window's 16-bit save (normalise, size, its operation, pack); unset:
+  // the plain steps with no operation.
+  std::function<void()> sixteenBitSave;
+  // The window's closing part; committed: a pending result became the
+  // slot's image.
+  std::function<void(bool committed)> closing;
+  // A bitmap saved with nothing pending makes the slot an 8-bit image.
+  bool bitmapSetsType = true;
+};
+
 class EnhanceWays {
  public:
   EnhanceWays(QMainWindow* window, CycleControls& controls, EnhanceKind kind);
@@ -190,8 +210,15 @@ class EnhanceWays {
   void ToolbarDispatch(const QString& key);
   QToolButton* ButtonByKey(const QString& key) const;
 
-  // The save belongs to the windows' saving; until then it does nothing.
-  void Save() {}
+  void SetSave(PreviewCycle* cycle, SaveHooks hooks) {
+    cycle_ = cycle;
+    hooks_ = std::move(hooks);
+  }
+  // File item 0: the image on show (the pending result, else the slot's
+  // image) saved as a bitmap or FITS file; a pending result then becomes
+  // the slot's image, named after the file. A refused name or a failed
+  // write changes nothing but SaveDir.
+  void Save();
   // File items 2, 4 to 6 and Options 3, 4: commit and show target. Items
   // refused while pending return at once; a target that is not built yet
   // does nothing at all.
@@ -207,9 +234,13 @@ class EnhanceWays {
  private:
   void StorePosition();
   void CommitLocked();
+  bool WriteFits(const std::string& path, const std::string& shown, bool pending, bool* sixteenBit);
   QMainWindow* window_;
   CycleControls& ui_;
   EnhanceKind kind_;
+  PreviewCycle* cycle_ = nullptr;
+  SaveHooks hooks_;
+  bool saving_ = false;
   bool leaving_ = false;
   bool unloaded_ = false;
 };

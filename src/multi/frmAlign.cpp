@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QEvent>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -17,8 +18,11 @@
 #include "app/twips.h"
 #include "core/image_files.h"
 #include "core/workfiles.h"
+#include "multi/frmAutoAdjust.h"
 #include "multi/multi_frame.h"
+#include "multi/ops/center.h"
 #include "platform/platform.h"
+#include "processor/ops/profile.h"
 
 namespace vt {
 
@@ -201,6 +205,14 @@ void frmAlign::BuildControls(QWidget* central) {
   ui_.picMark = view_->picMark();
   ui_.hsbHor = view_->hsbHor();
   ui_.vsbVert = view_->vsbVert();
+  connect(ui_.picMark, &PictureBox::mousePressed, this, &frmAlign::picMark_MouseDown);
+  connect(ui_.picMark, &PictureBox::mouseMoved, this,
+          [this](QPoint pos, Qt::MouseButtons) { picMark_MouseMove(pos); });
+  connect(ui_.picMark, &PictureBox::keyPressed, this, &frmAlign::picMark_KeyDown);
+  for (QWidget* w : {central, static_cast<QWidget*>(ui_.frAlign),
+                     static_cast<QWidget*>(ui_.Frame1), static_cast<QWidget*>(ui_.Frame2),
+                     static_cast<QWidget*>(ui_.Picture1)})
+    w->installEventFilter(this);
   // Without an image the viewport keeps the inactive title bar's grey.
   ui_.Picture1->SetBackground(DarkGrey());
 }
@@ -268,6 +280,114 @@ void frmAlign::DrawCross() {
   view_->DrawCross(Marks[ShownSlot].x, Marks[ShownSlot].y);
 }
 
+void frmAlign::ClampCursor() {
+  const Single W = ModVT::ImageWidth, H = ModVT::ImageHeight;
+  if (ModVT::CursorX > W - 1) ModVT::CursorX = W - 1;
+  if (ModVT::CursorX < 0) ModVT::CursorX = 0;
+  if (ModVT::CursorY > H - 1) ModVT::CursorY = H - 1;
+  if (ModVT::CursorY < 0) ModVT::CursorY = 0;
+}
+
+void frmAlign::ShowCursorReadouts() {
+  const uint8_t v = PixelAtGuarded(ModVT::PixelBytes.data(), ModVT::PixelBytes.size(),
+                                   static_cast<int64_t>(ModVT::CursorX),
+                                   static_cast<int64_t>(ModVT::CursorY),
+                                   static_cast<int32_t>(ModVT::RowStride));
+  view_->ShowReadouts(v, static_cast<long long>(ModVT::CursorX) + 1,
+                      static_cast<long long>(ModVT::CursorY) + 1);
+}
+
+void frmAlign::StoreCursorMark() {
+  if (ShownSlot < 0 || ShownSlot >= kSlotCount) return;
+  Marks[ShownSlot] = SlotMark{static_cast<Integer>(ModVT::CursorX),
+                              static_cast<Integer>(ModVT::CursorY),
+                              static_cast<Integer>(ModVT::ImageWidth - 1),
+                              static_cast<Integer>(ModVT::ImageHeight - 1)};
+}
+
+void frmAlign::picMark_MouseDown(QPoint pos, Qt::MouseButton button) {
+  if (ModVT::OpenImageCount <= 0) return;
+  // While a crop or mosaic is unsaved its Save and Undo act on the slots
+  // marked now; a changed mark would leave a hold file behind or let the
+  // pending mosaic's own slot join its sources.
+  if (frame_->UnsavedResult()) return;
+  if (ShownSlot < 0 || ShownSlot >= kSlotCount) return;
+  if (button == Qt::LeftButton) {
+    // An unreadable slot file shows no picture: there is no pixel to mark.
+    if (ModVT::ImageWidth < 1 || ModVT::ImageHeight < 1) return;
+    MarkActive = true;
+    // The pixel under the pointer, so that the last column and the bottom
+    // row can be marked too; a press on the border takes the nearest pixel.
+    const int b = ui_.picMark->borderWidth();
+    ModVT::CursorX = static_cast<Single>(pos.x() - b);
+    ModVT::CursorY = static_cast<Single>(ModVT::ImageHeight - 1 - (pos.y() - b));
+    ClampCursor();
+    StoreCursorMark();
+    Marked[ShownSlot] = true;
+    ShowCursorReadouts();
+    view_->DrawCross(ModVT::CursorX, ModVT::CursorY);  // earlier crosses stay
+    if (ModVT::AutoAdjustOn) {
+      PixelBlock block;
+      block.width = static_cast<int32_t>(ModVT::ImageWidth);
+      block.height = static_cast<int32_t>(ModVT::ImageHeight);
+      block.stride = static_cast<int32_t>(ModVT::RowStride);
+      block.bytes = ModVT::PixelBytes;
+      const OpResult<MarkPoint> c =
+          Center(block, MarkPoint{static_cast<Long>(ModVT::CursorX), static_cast<Long>(ModVT::CursorY)},
+                 ModVT::AutoAdjustRadius, ModVT::AutoAdjustThreshold);
+      // A block the centring refuses keeps the mark where it was pressed.
+      if (c.ok()) {
+        ModVT::CursorX = static_cast<Single>(c.value().x);
+        ModVT::CursorY = static_cast<Single>(c.value().y);
+      }
+      view_->ClearMarks();
+      view_->DrawCross(ModVT::CursorX, ModVT::CursorY);
+      ShowCursorReadouts();
+      Marks[ShownSlot].x = static_cast<Integer>(ModVT::CursorX);
+      Marks[ShownSlot].y = static_cast<Integer>(ModVT::CursorY);
+    }
+  } else if (button == Qt::RightButton) {
+    MarkActive = false;
+    view_->ClearMarks();
+    view_->ClearReadouts();
+    Marks[ShownSlot] = SlotMark{};
+    Marked[ShownSlot] = false;
+  }
+}
+
+void frmAlign::picMark_MouseMove(QPoint pos) {
+  if (ModVT::OpenImageCount <= 0 || MarkActive) return;
+  view_->ShowPixelUnder(pos, ModVT::PixelBytes.data(), ModVT::PixelBytes.size(),
+                        static_cast<int>(ModVT::ImageWidth), static_cast<int>(ModVT::ImageHeight),
+                        static_cast<int32_t>(ModVT::RowStride));
+}
+
+void frmAlign::picMark_KeyDown(int key) {
+  if (ModVT::OpenImageCount <= 0 || !MarkActive || frame_->UnsavedResult()) return;
+  switch (key) {
+    case Qt::Key_Up: ModVT::CursorY += 1; break;
+    case Qt::Key_Down: ModVT::CursorY -= 1; break;
+    case Qt::Key_Left: ModVT::CursorX -= 1; break;
+    case Qt::Key_Right: ModVT::CursorX += 1; break;
+    default: break;
+  }
+  ClampCursor();
+  StoreCursorMark();
+  ShowCursorReadouts();
+  view_->ClearMarks();
+  view_->DrawCross(ModVT::CursorX, ModVT::CursorY);  // exactly one cross after a key
+}
+
+bool frmAlign::eventFilter(QObject* watched, QEvent* event) {
+  // A move over the window, its frames or the viewport beside the picture
+  // clears the read-outs unless a mark is active.
+  if (event->type() == QEvent::MouseMove &&
+      (watched == centralWidget() || watched == ui_.frAlign || watched == ui_.Frame1 ||
+       watched == ui_.Frame2 || watched == ui_.Picture1))
+    view_->ClearReadoutsUnlessMarked();
+  return QMainWindow::eventFilter(watched, event);
+}
+
 void frmAlign::SetAlignMode(Integer mode) {
   AlignMode = mode == 1 ? 1 : 0;
   ui_.mnuModeSel[0]->setChecked(AlignMode == 0);
@@ -281,6 +401,8 @@ void frmAlign::AutoAdjust() {
     ModVT::WindowTop = static_cast<Single>(y() * 15);
     ModVT::WindowLeft = static_cast<Single>(x() * 15);
     // Centring is switched on only by accepting the Auto-Adjust dialog.
+    frmAutoAdjust dialog(this);
+    platform::Current().RunModal(dialog);
   } else {
     ModVT::AutoAdjustOn = false;
   }

@@ -3,6 +3,7 @@
 // keeps each slot's mark for the alignment by cropping or by mosaic.
 #pragma once
 #include <QMainWindow>
+#include <QPoint>
 #include <array>
 #include <vector>
 
@@ -83,6 +84,13 @@ class frmAlign : public QMainWindow {
   void SizeCheck();
   // The mark cross of the slot on show.
   void DrawCross();
+  // Marking on the picture: a left press marks the pixel under the pointer
+  // (re-centred on the star when centring is on), a right press unmarks the
+  // shown slot, the arrow keys nudge an active mark, a move shows the pixel
+  // under the pointer.
+  void picMark_MouseDown(QPoint pos, Qt::MouseButton button);
+  void picMark_MouseMove(QPoint pos);
+  void picMark_KeyDown(int key);
   void mnuFileSel_Click(int index);
   void mnuToolSel_Click(int index);
   void mnuModeSel_Click(int index);
@@ -105,6 +113,7 @@ class frmAlign : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   friend class MultiProbe;
@@ -117,6 +126,12 @@ class frmAlign : public QMainWindow {
   // mirror it.
   void SetAlignMode(Integer mode);
   void AutoAdjust();
+  // CursorX/CursorY held on the shown image.
+  static void ClampCursor();
+  // The mark's read-outs for the pixel at CursorX, CursorY.
+  void ShowCursorReadouts();
+  // Marks(ShownSlot) from CursorX, CursorY and the image's size.
+  void StoreCursorMark();
 
   Controls ui_;
   MultiFrame* frame_ = nullptr;

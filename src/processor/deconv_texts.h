@@ -39,7 +39,8 @@ inline std::string Deconv16ErrorText(Single percent) {
   std::snprintf(buf, sizeof buf, "%.3f", static_cast<double>(percent));
   std::string s = buf;
   const size_t dot = s.find('.');
-  if (dot != std::string::npos) s.insert(dot, " ");
+  // Built from its two parts: GCC 12 warns falsely about an insert here.
+  if (dot != std::string::npos) s = s.substr(0, dot) + " " + s.substr(dot);
   return s + " %";
 }
 

@@ -7,8 +7,6 @@
 // write that succeeded makes it the slot's image and renames the slot. A
 // refused name or a failed write leaves the slot, its name, its type, its
 // data and the effect on show as they were.
-#include <sys/stat.h>
-
 #include <QComboBox>
 #include <QLabel>
 #include <QProgressBar>
@@ -20,6 +18,7 @@
 #include "app/image_list.h"
 #include "core/ModVT.h"
 #include "core/file_types.h"
+#include "core/save_target.h"
 #include "core/slots.h"
 #include "core/workfiles.h"
 #include "core/image_files.h"
@@ -49,29 +48,6 @@ constexpr int kToolRotate180 = 14;
 constexpr int kToolFlipVert = 15;
 constexpr int kToolFlipHor = 16;
 
-// True when path names one of the program's own working files: a working
-// file's name in the working folder (whether or not it exists now, since
-// the program deletes and rewrites these), or any existing file of the
-// working folder reached through another name (a link).
-bool IsWorkingFile(const std::string& path) {
-  namespace fs = std::filesystem;
-  if (ModVT::WorkPath.empty()) return false;
-  std::error_code ec;
-  const fs::path work = fs::weakly_canonical(fs::path(ModVT::WorkPath), ec);
-  if (ec) return false;
-  const fs::path target = fs::weakly_canonical(fs::path(path), ec);
-  if (!ec && target.parent_path() == work && IsWorkingFileName(target.filename().string()))
-    return true;
-  struct stat ts {};
-  if (::stat(path.c_str(), &ts) != 0) return false;
-  for (const fs::directory_entry& e : fs::directory_iterator(work, ec)) {
-    struct stat ws {};
-    if (::stat(e.path().c_str(), &ws) == 0 && ws.st_dev == ts.st_dev && ws.st_ino == ts.st_ino)
-      return true;
-  }
-  return false;
-}
-
 // The file of the picture on show: the toggled effect, the enlargement, or
 // the slot's own working bitmap.
 std::string ShownFile(const frmExamine& w) {
@@ -80,60 +56,24 @@ std::string ShownFile(const frmExamine& w) {
   return SlotFilePath(ModVT::CurrentSlot);
 }
 
-void SaveError(const std::string& text) {
-  platform::SetPointer(platform::Pointer::Default);
-  platform::Message(text, "DATA SAVE ERROR");
-}
+void SaveError(const std::string& text) { ReportSaveError(text); }
 
 }  // namespace
 
 frmSave16* frmExamine::Save16Window() const { return qobject_cast<frmSave16*>(save16_.data()); }
 
 void frmExamine::SaveImageAs() {
-  // The Save dialog. Linux filters are case-sensitive: both cases of the
-  // bitmap pattern are offered.
-  platform::FileDialogRequest request;
-  request.title = "Save Image As...";
-  request.filters = {{"Bitmap File (*.bmp)", {"*.bmp", "*.BMP"}},
-                     {"FITS File ( *.fts,*.FTS,*.fit,*.FIT)", {"*.fts", "*.FTS", "*.fit", "*.FIT"}}};
-  request.filterIndex = ModVT::FileTypeIndex;
-  request.fileName.clear();
-  request.defaultExt = "fts";
-  request.overwritePrompt = true;
-  platform::SetPointer(platform::Pointer::Default);
-  request.initialDir = ModVT::SaveDir;
-  const platform::FileDialogResult chosen = platform::Current().SaveFileDialog(request);
-  if (chosen.error == platform::kCancelError) return;
-  if (chosen.error != 0) {
-    platform::SetPointer(platform::Pointer::Default);
-    platform::Message("Error Number " + std::to_string(chosen.error), "DATA SAVE ERROR");
-    return;
-  }
-  ModVT::SaveDir = chosen.folder;
-  // The name is tested before anything is committed: a refused name
-  // changes nothing but SaveDir.
-  const std::string ext = LastThree(chosen.title);
-  const bool bitmap = IsBitmapExtension(ext);
-  if (!bitmap && !IsFitsExtension(ext)) {
-    platform::Message("Unrecognized file extension! File save cancelled.", "SAVE ERROR");
-    return;
-  }
-  const std::string path = chosen.path.empty() ? JoinPath(chosen.folder, chosen.title) : chosen.path;
-  if (IsWorkingFile(path)) {
-    platform::Message("The file " + path +
-                          " is one of the program's own working files and cannot be saved over. "
-                          "File save cancelled.",
-                      "SAVE ERROR");
-    return;
-  }
+  const std::optional<SaveTarget> target = AskSaveTarget();
+  if (!target) return;
+  const std::string& path = target->path;
   if (ModVT::CurrentSlot < 0 || ModVT::CurrentSlot >= ModVT::OpenImageCount) return;
 
-  const bool saved = bitmap ? SaveBitmapCopy(path, ShownFile(*this)) : WriteFitsFile(path);
+  const bool saved = target->bitmap ? SaveBitmapCopy(path, ShownFile(*this)) : WriteFitsFile(path);
   if (!saved) {
     platform::SetPointer(platform::Pointer::Default);
     return;
   }
-  ModVT::CurrentFileTitle = chosen.title;
+  ModVT::CurrentFileTitle = target->title;
   SaveTail();
 }
 
@@ -141,19 +81,7 @@ bool frmExamine::SaveBitmapCopy(const std::string& path, const std::string& show
   platform::SetPointer(platform::Pointer::Hourglass);
   // The 8-bit bitmap as the view shows it (grey, or with the
   // pseudo-colour palette), copied whole.
-  std::vector<uint8_t> bytes;
-  const int64_t length = FileLength(shownFile);
-  if (length < kWorkingHeaderSize || !ReadWholeFile(shownFile, bytes) ||
-      static_cast<int64_t>(bytes.size()) != length) {
-    SaveError("The image on show (" + shownFile + ") could not be read, so " + path +
-              " was not written.");
-    return false;
-  }
-  const std::string err = WriteFileReplacing(path, {{bytes.data(), bytes.size()}});
-  if (!err.empty()) {
-    SaveError(err);
-    return false;
-  }
+  if (!CopyBitmapFile(shownFile, path)) return false;
   if (!CommitShownImage()) return false;
   Magnification = 1;
   // From now on the slot is an 8-bit image: it keeps no full-depth data.

@@ -1,0 +1,37 @@
+// What every window's File > Save shares before its own branches: the Save
+// dialog with its error handling, the test of the typed extension, the
+// guard that a save never targets one of the program's own working files,
+// and the checked copy of a working bitmap to the user's file.
+#pragma once
+#include <optional>
+#include <string>
+
+namespace vt {
+
+struct SaveTarget {
+  std::string path;    // the file to write
+  std::string title;   // its name without folder, as typed
+  bool bitmap = false; // a bitmap title; otherwise a FITS title
+};
+
+// Shows "Save Image As..." (bitmap and FITS filters, FileTypeIndex, default
+// extension "fts", overwrite prompt, SaveDir). Cancel ends silently; any
+// other dialog error, an unrecognised extension or a working file is
+// reported and gives nothing. SaveDir takes the dialog's folder whenever a
+// file was chosen.
+std::optional<SaveTarget> AskSaveTarget();
+
+// True when path names one of the program's own working files: a working
+// file's name in the working folder (whether or not it exists now, since
+// the program deletes and rewrites these), or any existing file of the
+// working folder reached through another name (a link).
+bool IsWorkingFile(const std::string& path);
+
+// "DATA SAVE ERROR" with text, the pointer back to the default first.
+void ReportSaveError(const std::string& text);
+
+// The whole bitmap file source written as path (replacing it whole or
+// leaving it as it was); false, reported, when it is not.
+bool CopyBitmapFile(const std::string& source, const std::string& path);
+
+}  // namespace vt
