@@ -232,6 +232,7 @@ TEST_F(EnhanceSave, APendingResultSavedAsBitmapBecomesTheSlotsImage) {
     EXPECT_TRUE(FileExists(HistogramFilePath(1)));
     EXPECT_EQ(M::SlotNames[0], TitleOf(path));
     EXPECT_EQ(M::CurrentImageName, TitleOf(path));
+    EXPECT_EQ(ui.CurrentPointer(), platform::Pointer::Default);
     EXPECT_EQ(M::SlotPixelType[0], 1);
     EXPECT_FALSE(M::ResultPending);
     EXPECT_EQ(w->windowTitle().toStdString(),
@@ -359,25 +360,29 @@ TEST_F(EnhanceSave, EightBitAndUnscaledSixteenBitSaves) {
     bool pending;
     Integer type;  // of the slot
     const char* title;
+    const char* slotName;
     bool ask16;
     bool offered;
     int bitpix;
   };
   const Case cases[] = {
-      {"scale ~ title", false, true, 2, "~p.fts", true, false, 8},
-      {"mask pending of a 16-bit slot", true, true, 2, "mp.fts", true, false, 8},
-      {"scale undone, 32-bit slot at 16", false, false, -4, "f32.fts", true, true, 16},
-      {"scale undone, 32-bit slot at 8", false, false, -4, "f8.fts", false, true, 8},
-      {"mask idle, 16-bit slot at 16", true, false, 2, "m16.fit", true, true, 16},
-      {"scale pending of a bitmap slot", false, true, 1, "b.FTS", true, false, 8},
+      {"scale ~ title", false, true, 2, "~p.fts", "deep.fts", true, false, 8},
+      {"mask pending of a 16-bit slot", true, true, 2, "mp.fts", "deep.fts", true, false, 8},
+      {"scale undone, 32-bit slot at 16", false, false, -4, "f32.fts", "deep.fts", true, true, 16},
+      {"scale undone, 32-bit slot at 8", false, false, -4, "f8.fts", "deep.fts", false, true, 8},
+      {"mask idle, 16-bit slot at 16", true, false, 2, "m16.fit", "deep.fts", true, true, 16},
+      {"scale pending of a bitmap slot", false, true, 1, "b.FTS", "b.bmp", true, false, 8},
+      // The data no longer show a slot that holds a committed result.
+      {"scale pending, slot holds a result", false, true, 2, "r.fts", "~deep.fts", true, false, 8},
+      {"mask idle, slot holds a result", true, false, 2, "r2.fts", "~deep.fts", true, false, 8},
   };
   FitsExpectations astropy(*out);
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     const SingleArray2D data = k.type == -4 ? MakeData(10, 5, [](int x, int y) { return -3.25f + 100.5f * x - 7.75f * y; })
                                             : Data16(10, 5, 100, 4000);
-    if (k.type == 1) PutBitmapSlot(0, Levels(), "b.bmp");
-    else PutFitsSlot(0, data, k.type, "deep.fts");
+    if (k.type == 1) PutBitmapSlot(0, Levels(), k.slotName);
+    else PutFitsSlot(0, data, k.type, k.slotName);
     QMainWindow* w = k.mask ? static_cast<QMainWindow*>(Open<frmMask>()) : Open<frmScale>();
     w->findChild<QSlider*>("sldHigh")->setValue(200);
     w->findChild<QPushButton*>("cmdApply")->click();
@@ -442,6 +447,57 @@ TEST_F(EnhanceSave, SavingOverALongerFileLeavesExactlyTheNewLength) {
       EXPECT_EQ(len % 2880, 0);
     }
     EXPECT_LT(len, 100000);
+    w->close();
+    Settle();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EnhanceSave, ANewExponentAfterUndoAndRedoIsTheOneTheSixteenBitSaveTakes) {
+  struct Case {
+    const char* first;
+    const char* second;
+  };
+  for (const Case& k : {Case{"2.5", "0.1"}, Case{"0.5", "10"}}) {
+    SCOPED_TRACE(testing::Message() << k.first << " then " << k.second);
+    M::ScaleExponent = 1.0f;
+    const SingleArray2D data = Data16(12, 5, 0, 20000);
+    PutFitsSlot(0, data, 2, "deep.fts");
+    auto* w = Open<frmScale>();
+    auto answer = [this](const char* e) {
+      ui.modalScripts.push_back([e](QDialog& d) {
+        auto& p = dynamic_cast<frmPower&>(d);
+        p.ui().txbExp->setText(e);
+        p.ui().cmdOK->click();
+      });
+    };
+    answer(k.first);
+    w->ui().Combo1->setCurrentIndex(kScaleSelectExponent);
+    w->ui().cmdApply->click();
+    const auto preview = Bytes(ResultFilePath());
+    answer(k.second);  // Undo asks again
+    w->ui().cmdCancel->click();
+    w->ui().cmdRedo->click();
+    ASSERT_TRUE(M::ResultPending);
+    // Redo shows the result of the first exponent.
+    EXPECT_EQ(Bytes(ResultFilePath()), preview);
+    const Single second = M::ScaleExponent;
+    ASSERT_NE(second, 1.0f);
+    const std::string path = out->File("e.fts");
+    Answer(path, true);
+    w->ui().cmdSave->click();
+    EXPECT_TRUE(ui.messages.empty()) << ui.LastText();
+    SingleArray2D want = ReferenceNormalize(data, 2);
+    Single mn = want.values[0], mx = want.values[0];
+    for (Single v : want.values) mn = std::min(mn, v), mx = std::max(mx, v);
+    for (Single& v : want.values) v = RefScale16(v, kScaleSelectExponent, 0, 255, second, mn, mx);
+    ASSERT_EQ(M::SlotData[0].values.size(), want.values.size());
+    for (size_t i = 0; i < want.values.size(); ++i) ASSERT_EQ(M::SlotData[0].values[i], want.values[i]) << i;
+    ExpectOwnReaderReads(path, 16, Packed(want));
+    ExpectFitsverifyClean(path);
     w->close();
     Settle();
   }
