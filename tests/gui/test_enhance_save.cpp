@@ -303,7 +303,7 @@ TEST_F(EnhanceSave, APendingScalingSavedAtSixteenBitsScalesTheFullDepthData) {
   const Case cases[] = {{0, 0, 255, 0, 1000, ""},     {0, 0, 255, 1000, 5000, ""}, {0, 0, 255, 0, 100, ""},
                         {1, 0, 255, 0, 32767, ""},    {3, 20, 200, 0, 1000, ""},   {4, 0, 255, 0, 32767, ""},
                         {6, 16, 255, 0, 30000, "2.5"}, {7, 50, 255, 0, 32767, ""},  {2, 0, 16, 0, 10, ""},
-                        {1, 0, 16, 0, 10, ""}};
+                        {1, 0, 16, 0, 10, ""},         {0, 0, 255, 500, 500, ""},   {3, 30, 100, 500, 500, ""}};
   FitsExpectations astropy(*out);
   int n = 0;
   for (const Case& k : cases) {
@@ -341,6 +341,9 @@ TEST_F(EnhanceSave, APendingScalingSavedAtSixteenBitsScalesTheFullDepthData) {
     EXPECT_FALSE(FileExists(ResultFilePath()));
     EXPECT_TRUE(FileExists(HistogramFilePath(1)));
     EXPECT_FALSE(FileExists(HistogramFilePath(2)));
+    // A later Undo shows the committed image's histogram with its scale.
+    EXPECT_EQ(w->cycle().origPxPerDecade(), w->cycle().pxPerDecade());
+    EXPECT_EQ(w->cycle().origDecades(), static_cast<Integer>(RoundHalfEven(M::HistDecades)));
     // The slot's picture is the display of the scaled values.
     EXPECT_EQ(ReadBlockFile(SlotFilePath(0)).bytes, M::PixelBytes);
     IntImage pic = Packed(want);
