@@ -7,10 +7,8 @@
 
 namespace vt {
 
-void CloseCurrentSlot() {
-  if (ModVT::OpenImageCount <= 0) return;
-  const int count = ModVT::OpenImageCount > kSlotCount ? kSlotCount : ModVT::OpenImageCount;
-  const int s = ModVT::CurrentSlot;
+void CloseSlotAmong(int s, int entries) {
+  const int count = entries > kSlotCount ? kSlotCount : entries;
   if (s < 0 || s >= count) return;
   const int last = count - 1;
 
@@ -35,7 +33,14 @@ void CloseCurrentSlot() {
   ModVT::SlotHeaders[last].clear();
   ModVT::SlotHeaders[last].shrink_to_fit();
   ModVT::SlotData[last].Clear();
+}
 
+void CloseCurrentSlot() {
+  if (ModVT::OpenImageCount <= 0) return;
+  const int count = ModVT::OpenImageCount > kSlotCount ? kSlotCount : ModVT::OpenImageCount;
+  const int s = ModVT::CurrentSlot;
+  if (s < 0 || s >= count) return;
+  CloseSlotAmong(s, count);
   ModVT::OpenImageCount = static_cast<Integer>(count - 1);
   ModVT::CurrentSlot = static_cast<Integer>(ModVT::OpenImageCount - 1);
 }

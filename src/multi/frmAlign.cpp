@@ -70,8 +70,8 @@ const MenuTable<frmAlign>& frmAlign::FileMenuTable() {
   using W = frmAlign;
   static const MenuTable<frmAlign> table = {
       // caption, shortcut, checkable, handler, target, toolbar key, acts without images
-      {"&Open File", "Ctrl+O", false, nullptr, nullptr, "open", true},
-      {"&Close File", "Shift+Del", false, nullptr, nullptr, "close", false},
+      {"&Open File", "Ctrl+O", false, [](W& w) { w.OpenImageFile(); }, nullptr, "open", true},
+      {"&Close File", "Shift+Del", false, [](W& w) { w.CloseFile(); }, nullptr, "close", false},
       {"-"},
       {"&Image Processor", "Ctrl+I", false, [](W& w) { w.frame_->SwitchTo("frmExamine"); },
        "frmExamine", "tandry", true},

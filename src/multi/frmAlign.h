@@ -84,6 +84,13 @@ class frmAlign : public QMainWindow {
   void SizeCheck();
   // The mark cross of the slot on show.
   void DrawCross();
+  // File > Open: a bitmap or FITS file into the next slot, shown unmarked.
+  void OpenImageFile();
+  // Removes slot CurrentSlot with its list entry and mark; the later slots
+  // and marks move down, and the new last slot is selected, not shown.
+  void ImageCloser();
+  // File > Close: closes the current slot and shows the new last one.
+  void CloseFile();
   // Marking on the picture: a left press marks the pixel under the pointer
   // (re-centred on the star when centring is on), a right press unmarks the
   // shown slot, the arrow keys nudge an active mark, a move shows the pixel

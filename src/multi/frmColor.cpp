@@ -62,8 +62,8 @@ const MenuTable<frmColor>& frmColor::FileMenuTable() {
   using W = frmColor;
   static const MenuTable<frmColor> table = {
       // caption, shortcut, checkable, handler, target, toolbar key, acts without images
-      {"&Open File", "Ctrl+O", false, nullptr, nullptr, "open", true},
-      {"&Close File", "Shift+Del", false, nullptr, nullptr, "close", true},
+      {"&Open File", "Ctrl+O", false, [](W& w) { w.OpenImageFile(); }, nullptr, "open", true},
+      {"&Close File", "Shift+Del", false, [](W& w) { w.CloseFile(); }, nullptr, "close", true},
       {"-"},
       {"&Image Processor", "Ctrl+I", false, [](W& w) { w.frame_->SwitchTo("frmExamine"); },
        "frmExamine", "tandry", true},

@@ -80,6 +80,14 @@ class frmColor : public QMainWindow {
   // Shows slot n 1:1 and names it in the caption.
   void DisplayImage(int n);
   void SizeCheck();
+  // File > Open: a bitmap or FITS file into the next slot, chosen as red,
+  // green and blue at once and shown.
+  void OpenImageFile();
+  // Removes slot CurrentSlot and list entry CloseIndex; the three indexes
+  // then name the new last slot, selected but not shown.
+  void ImageCloser();
+  // File > Close: closes the current slot and shows the new last one.
+  void CloseFile();
   void mnuFileSel_Click(int index);
   void mnuToolSel_Click(int index);
   void mnuHelpSel_Click(int index);

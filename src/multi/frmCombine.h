@@ -83,6 +83,18 @@ class frmCombine : public QMainWindow {
   // Fit Image1 or Image2 to the header values just read.
   void ImageSize1();
   void ImageSize2();
+  // File > Open: a bitmap or FITS file into the next slot, loaded as image
+  // #1 and image #2.
+  void OpenImageFile();
+  // Removes slot CurrentSlot with its entries; both previews then show the
+  // new last slot.
+  void ImageCloser();
+  // The Stacker save's closer: removes slot CurrentSlot among the open
+  // slots and the combined image after them, which moves down too;
+  // CurrentSlot and the selections are the caller's.
+  void ImageCloserStackMode();
+  // File > Close: closes the current slot and names the new last one.
+  void CloseFile();
   void mnuFileSel_Click(int index);
   void mnuToolSel_Click(int index);
   void mnuConfSel_Click(int index);

@@ -10,6 +10,7 @@
 #include "core/slots.h"
 #include "core/workfiles.h"
 #include "core/image_files.h"
+#include "core/open_image.h"
 #include "formats/bitmap_input.h"
 #include "formats/fits_input.h"
 #include "platform/platform.h"
@@ -18,87 +19,10 @@
 namespace vt {
 
 void frmExamine::OpenImageFile() {
-  if (ModVT::OpenImageCount >= 10) {
-    platform::Message("Only 10 files may be open at once.", "FILE LIMIT");
-    RestoreShownSlot();
-    return;
-  }
-  ModVT::OpenFailed = false;
-  // Linux filters are case-sensitive: the upper-case patterns are offered too.
-  platform::FileDialogRequest request;
-  request.title = "File to View";
-  request.filters = {{"Bitmaps (*.bmp)", {"*.bmp", "*.BMP"}},
-                     {" FITS ( *.fit )( *.fts )( *.ftz )",
-                      {"*.fit", "*.fts", "*.ftz", "*.FIT", "*.FTS", "*.FTZ"}}};
-  request.filterIndex = ModVT::FileTypeIndex;
-  request.initialDir = ModVT::DefaultDir;
-  request.fileMustExist = true;
-  platform::FileDialogResult chosen = platform::Current().OpenFileDialog(request);
-  if (chosen.error == platform::kCancelError) {
-    RestoreShownSlot();
-    return;
-  }
-  if (chosen.error != 0) {
-    platform::SetPointer(platform::Pointer::Default);
-    platform::Message("Error Number " + std::to_string(chosen.error), "FILE OPEN ERROR");
-    RestoreShownSlot();
-    return;
-  }
-  ModVT::CurrentFileTitle = chosen.title;
-  ModVT::DefaultDir = chosen.folder;
-  ModVT::OpenFilePath = chosen.path;
-  // A reader never creates a file: a name typed into the dialog that does
-  // not exist is refused before any reader runs.
-  if (!FileExists(ModVT::OpenFilePath)) {
-    platform::SetPointer(platform::Pointer::Default);
-    platform::Message("The file " + ModVT::OpenFilePath + " does not exist.", "FILE OPEN ERROR");
-    RestoreShownSlot();
-    return;
-  }
-  const std::string ext = LastThree(ModVT::CurrentFileTitle);
-  const int n = ModVT::OpenImageCount;
-  if (IsBitmapExtension(ext)) {
-    const std::vector<Failure> refused = CheckBitmapFormat(ModVT::OpenFilePath);
-    ShowFailures(refused);
-    if (!refused.empty()) {
-      RestoreShownSlot();
-      return;
-    }
-    ShowIfFailed(OpenBitmap(ModVT::OpenFilePath));
-    if (ModVT::OpenFailed) {
-      RestoreShownSlot();
-      return;
-    }
-  } else if (IsFitsExtension(ext)) {
-    ShowIfFailed(ReadFitsHeader(ModVT::OpenFilePath));
-    if (!ModVT::FitsHeaderValid) {
-      RestoreShownSlot();
-      return;
-    }
-    ModVT::PixelBytes.assign(1, 0);
-    platform::SetPointer(platform::Pointer::Hourglass);
-    ShowIfFailed(ReadFitsData(ModVT::OpenFilePath));
-    if (ModVT::OpenFailed) {
-      RestoreShownSlot();
-      return;
-    }
-    ShowIfFailed(MakeDisplayBitmap());
-    if (ModVT::OpenFailed) {
-      RestoreShownSlot();
-      return;
-    }
-    // Without the slot's copy of the data the image cannot be kept.
-    if (!StoreSlot(n)) {
-      platform::SetPointer(platform::Pointer::Default);
-      platform::Message("There is not enough memory to open this image. Display cancelled.",
-                        "FILE OPEN ERROR");
-      RestoreShownSlot();
-      return;
-    }
-  } else {
-    platform::SetPointer(platform::Pointer::Default);
-    platform::Message("File extension must be '.bmp', '.fit', '.fts' or '.ftz'.",
-                      "UNRECOGNISED FILE EXTENSION ");
+  OpenRoadOptions options;
+  options.emptyPixelsAfterFitsHeader = true;
+  const int n = ReadImageIntoNewSlot(options);
+  if (n < 0) {
     RestoreShownSlot();
     return;
   }
