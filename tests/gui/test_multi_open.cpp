@@ -292,6 +292,10 @@ TEST_F(MultiOpenWindows, TheSameFileTwiceInTheAlignerIsTwoSlots) {
   EXPECT_EQ(w.ui().Combo1->currentIndex(), 1);
   EXPECT_EQ(w.shownSlot(), 1);
   EXPECT_EQ(ModVT::CurrentSlot, 1);
+  // The mark goes to the slot on show.
+  w.picMark_MouseDown(QPoint(2, 1), Qt::LeftButton);
+  EXPECT_TRUE(w.marked(1));
+  EXPECT_FALSE(w.marked(0));
 }
 
 TEST_F(MultiOpenWindows, TheCompositeChoosesTheNewImageForAllThreeColours) {
