@@ -88,15 +88,34 @@ void BM_Magnify(benchmark::State& state) {
   const int m = static_cast<int>(state.range(0));
   const int mode = static_cast<int>(state.range(1));
   PixelBlock b = MakeBlock(2048, RowsWithinLimit(m));
+  // As the window calls it: into the block it keeps, whose storage is reused.
+  PixelBlock r;
   for (auto _ : state) {
-    PixelBlock r = ReSizeImage(b, m, mode);
+    ReSizeImageInto(b, m, mode, r);
     benchmark::DoNotOptimize(r.bytes.data());
+    benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(EnlargedBytes(m)));
   state.SetLabel(std::string(mode == kMagReplicate ? "replicate " : "interpolate ") + std::to_string(2048) + "x" +
                  std::to_string(RowsWithinLimit(m)) + " x" + std::to_string(m));
 }
 BENCHMARK(BM_Magnify)
+    ->ArgsProduct({{2, 3, 4, 5, 6}, {kMagReplicate, kMagInterpolate}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The same into a new block each call, for comparison.
+void BM_MagnifyNewBlock(benchmark::State& state) {
+  const int m = static_cast<int>(state.range(0));
+  const int mode = static_cast<int>(state.range(1));
+  PixelBlock b = MakeBlock(2048, RowsWithinLimit(m));
+  for (auto _ : state) {
+    PixelBlock r = ReSizeImage(b, m, mode);
+    benchmark::DoNotOptimize(r.bytes.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(EnlargedBytes(m)));
+}
+BENCHMARK(BM_MagnifyNewBlock)
     ->ArgsProduct({{2, 3, 4, 5, 6}, {kMagReplicate, kMagInterpolate}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -314,7 +314,8 @@ void frmAlign::picMark_MouseDown(QPoint pos, Qt::MouseButton button) {
   if (ShownSlot < 0 || ShownSlot >= kSlotCount) return;
   if (button == Qt::LeftButton) {
     // An unreadable slot file shows no picture: there is no pixel to mark.
-    if (ModVT::ImageWidth < 1 || ModVT::ImageHeight < 1) return;
+    if (ui_.picMark->picture().isNull() || ModVT::ImageWidth < 1 || ModVT::ImageHeight < 1)
+      return;
     MarkActive = true;
     // The pixel under the pointer, so that the last column and the bottom
     // row can be marked too; a press on the border takes the nearest pixel.

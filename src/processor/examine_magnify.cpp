@@ -58,7 +58,11 @@ void frmExamine::ReSizeImage() {
   ReadWorkingPixels(slot);
   DeleteFile(expand);
   magModeShown_ = ModVT::MagMode;
-  PixelBlock big = ::vt::ReSizeImage(BlockFromState(), static_cast<int>(Magnification), magModeShown_);
+  // The enlargement is written over the window's own work bytes, so their
+  // storage is reused rather than a fresh block cleared on one thread.
+  PixelBlock big;
+  big.bytes = std::move(WorkBytes);
+  ::vt::ReSizeImageInto(BlockFromState(), static_cast<int>(Magnification), magModeShown_, big);
   // An enlargement that cannot be written or shown is reported and
   // the slot is shown 1:1 again, rather than leaving a view that its header
   // values and pixel block do not describe.
@@ -70,6 +74,8 @@ void frmExamine::ReSizeImage() {
     DeleteFile(expand);
     Magnification = 1;
     ShowSlotFile();
+    // The work bytes held the enlargement; they describe the slot on show again.
+    WorkBytes = ModVT::PixelBytes;
     platform::SetPointer(platform::Pointer::Default);
     if (status != TemplateStatus::Ok)
       platform::Message(std::string("The bitmap template \"") + kGreyTemplateName +

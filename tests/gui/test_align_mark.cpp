@@ -286,6 +286,22 @@ TEST_F(AlignMark, WithAutoAdjustAPressLandsOnTheStarsCentroid) {
   EXPECT_NE(ReferenceCentre(px, stride, W, H, 15, 10, 5, 10), (MarkPoint{15, 10}));
 }
 
+TEST_F(AlignMark, AnUnreadableSlotShowsNoPictureAndTakesNoMark) {
+  Open(kTwo, 0);
+  // Truncated: the header is read, the pixels are not.
+  auto bytes = test::ReadBytes(SlotFilePath(1));
+  bytes.resize(1100);
+  test::WriteBytes(SlotFilePath(1), bytes);
+  Choose(1);
+  ASSERT_TRUE(w->ui().picMark->picture().isNull());
+  w->picMark_MouseDown(QPoint(2, 2), Qt::LeftButton);
+  w->picMark_KeyDown(Qt::Key_Up);
+  EXPECT_FALSE(w->marked(1));
+  EXPECT_FALSE(w->markActive());
+  EXPECT_TRUE(Crosses().empty());
+  ExpectReadouts("", "", "");
+}
+
 TEST_F(AlignMark, NothingHappensWithoutImages) {
   ModVT::OpenImageCount = 0;
   w = new frmAlign;  // deletes itself when the test closes it

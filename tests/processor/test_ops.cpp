@@ -527,6 +527,36 @@ TEST(RandomImages, CallersOnSeveralThreadsEachGetTheirOwnResult) {
 // ---------------------------------------------------------------------------
 // Enlargement
 
+TEST(ReSizeImage, IntoAHeldBlockGivesTheSameBytesWhateverItHeld) {
+  // The held block's storage is reused: bytes already there, of the same
+  // size, more or fewer, must all be overwritten, the row padding with zero.
+  std::mt19937 rng(515);
+  std::uniform_int_distribution<int> byte(1, 255);
+  const std::vector<PixelBlock> sources = {RandomBlock(rng, 5, 3), RandomBlock(rng, 7, 4, 2),
+                                           RandomBlock(rng, 1001, 333)};
+  for (const PixelBlock& b : sources)
+    for (int m = 1; m <= 7; ++m)
+      for (int mode = 0; mode <= 2; ++mode) {
+        SCOPED_TRACE(::testing::Message() << b.width << "x" << b.height << " m " << m << " mode " << mode);
+        const PixelBlock want = ReSizeImage(b, m, mode);
+        for (const size_t size : {want.bytes.size(), want.bytes.size() + 4099, want.bytes.size() / 2}) {
+          PixelBlock out;
+          out.width = 3;
+          out.height = 9;
+          out.stride = 4;
+          out.bytes.resize(size);
+          for (auto& v : out.bytes) v = static_cast<uint8_t>(byte(rng));
+          ReSizeImageInto(b, m, mode, out);
+          ASSERT_EQ(out.width, want.width);
+          ASSERT_EQ(out.height, want.height);
+          ASSERT_EQ(out.stride, want.stride);
+          ASSERT_EQ(out.bytes, want.bytes) << "held " << size << " bytes";
+          for (int32_t y = 0; y < out.height; ++y)
+            for (int32_t x = out.width; x < out.stride; ++x) ASSERT_EQ(out.at(x, y), 0) << x << "," << y;
+        }
+      }
+}
+
 TEST(ReSizeImage, ReplicateThreeByTwo) {
   PixelBlock b = FromScreenRows(3, {{1, 2, 3}, {4, 5, 6}}, /*pad*/ 8);
   PixelBlock r = ReSizeImage(b, 2, kMagReplicate);

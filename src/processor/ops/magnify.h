@@ -28,4 +28,12 @@ bool EnlargementFits(double width, double height, double factor);
 // top rows of the picture, as rows are stored bottom first).
 PixelBlock ReSizeImage(const PixelBlock& src, int m, int mode);
 
+// The same enlargement written into out, whose byte storage is reused: it is
+// resized only when its size differs from the enlargement's, and every byte,
+// the row padding included, is then written by the parallel pass, so a
+// caller that keeps its block pays no clearing on one thread. Gives exactly
+// the bytes of ReSizeImage whatever out held. src and out must be different
+// blocks.
+void ReSizeImageInto(const PixelBlock& src, int m, int mode, PixelBlock& out);
+
 }  // namespace vt

@@ -159,9 +159,12 @@ inline void VerticalRow(const float* h0, const float* h1, int b, int m, int64_t 
 // Interpolating enlargement of W x H source values (W, H >= 1) by m.
 // srcRow(k) gives source row k in storage order; outRow(Y) the enlarged row
 // Y, m W values. Source row k owns the enlarged rows m k .. m k + m - 1; the
-// rows after the last source row repeat it.
+// rows after the last source row repeat it. The pad values after each
+// enlarged row are set to zero in the same pass, so a reused result needs
+// no separate clearing on one thread.
 template <int M, class OutT, class SrcRow, class OutRow, class Store>
-void Interpolate(int64_t W, int64_t H, int mRun, SrcRow srcRow, OutRow outRow, Store store) {
+void Interpolate(int64_t W, int64_t H, int mRun, SrcRow srcRow, OutRow outRow, Store store,
+                 int64_t pad = 0) {
   const int m = M ? M : mRun;
   const int64_t Wd = W * m;
   const int64_t n = Wd - m + 1;  // columns up to the last source column
@@ -175,13 +178,18 @@ void Interpolate(int64_t W, int64_t H, int mRun, SrcRow srcRow, OutRow outRow, S
     for (int64_t k = k0; k < k1; ++k) {
       if (k + 1 < H) {
         HorizontalPass<M>(srcRow(k + 1), W, m, h1, work);
-        for (int b = 0; b < m; ++b) VerticalRow(h0, h1, b, m, n, Wd, outRow(k * m + b), store);
+        for (int b = 0; b < m; ++b) {
+          OutT* row = outRow(k * m + b);
+          VerticalRow(h0, h1, b, m, n, Wd, row, store);
+          std::fill(row + Wd, row + Wd + pad, OutT{});
+        }
         std::swap(h0, h1);
       } else {
         OutT* top = outRow(k * m);
         VerticalRow(h0, h0, 0, m, n, Wd, top, store);
+        std::fill(top + Wd, top + Wd + pad, OutT{});
         for (int b = 1; b < m; ++b)
-          std::memcpy(outRow(k * m + b), top, static_cast<size_t>(Wd) * sizeof(OutT));
+          std::memcpy(outRow(k * m + b), top, static_cast<size_t>(Wd + pad) * sizeof(OutT));
       }
     }
   });
@@ -189,9 +197,10 @@ void Interpolate(int64_t W, int64_t H, int mRun, SrcRow srcRow, OutRow outRow, S
 
 // Repeating enlargement: enlarged row m k + c, column m x + b = source row k,
 // column x. Row order does not matter here, as each source row fills whole
-// m x m squares.
+// m x m squares. The pad values after each enlarged row are zeroed here too
+// (see Interpolate).
 template <int M, class T, class SrcRow, class OutRow>
-void Replicate(int64_t W, int64_t H, int mRun, SrcRow srcRow, OutRow outRow) {
+void Replicate(int64_t W, int64_t H, int mRun, SrcRow srcRow, OutRow outRow, int64_t pad = 0) {
   const int m = M ? M : mRun;
   const int64_t Wd = W * m;
   ParallelFor(H, RowsFor(Wd * m * static_cast<int64_t>(sizeof(T)), int64_t{1} << 17),
@@ -201,8 +210,9 @@ void Replicate(int64_t W, int64_t H, int mRun, SrcRow srcRow, OutRow outRow) {
       T* first = outRow(k * m);
       for (int64_t x = 0; x < W; ++x)
         for (int b = 0; b < m; ++b) first[x * m + b] = s[x];
+      std::fill(first + Wd, first + Wd + pad, T{});
       for (int c = 1; c < m; ++c)
-        std::memcpy(outRow(k * m + c), first, static_cast<size_t>(Wd) * sizeof(T));
+        std::memcpy(outRow(k * m + c), first, static_cast<size_t>(Wd + pad) * sizeof(T));
     }
   });
 }
