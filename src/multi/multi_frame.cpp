@@ -102,6 +102,20 @@ void MultiFrame::SwitchTo(const char* target) {
   if (!SwitchMainWindow(*window_, target, true, nullptr)) asked_ = false;
 }
 
+bool MultiFrame::OfferAligner() {
+  const std::string question = std::string("The images can not be combined unless they are the same size!") +
+                               "\r" + "Do you want to switch to the size and alignment program?";
+  if (platform::Message(question, "SIZE ERROR", platform::Buttons::YesNoCancel) !=
+      platform::Answer::Yes)
+    return false;
+  asked_ = true;
+  if (!SwitchMainWindow(*window_, "frmAlign", false, nullptr)) {
+    asked_ = false;
+    return false;
+  }
+  return true;
+}
+
 bool MultiFrame::AskLeave() const {
   return platform::Message(ExitQuestion(texts_), texts_.exitCaption, platform::Buttons::YesNo) ==
          platform::Answer::Yes;
