@@ -46,7 +46,7 @@ void MakeEightBitSlot(Integer slot) {
 }  // namespace
 
 void EnhanceWays::Save() {
-  if (leaving_ || saving_ || !cycle_) return;
+  if (leaving_ || saving_ || blocked_ || !cycle_) return;
   const Integer slot = ModVT::CurrentSlot;
   if (slot < 0 || slot >= ModVT::OpenImageCount || slot >= kSlotCount) return;
   struct Once {
