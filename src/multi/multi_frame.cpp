@@ -95,11 +95,11 @@ void MultiFrame::ShowHelp(int index) {
   }
 }
 
-void MultiFrame::SwitchTo(const char* target) {
+void MultiFrame::SwitchTo(const char* target, bool storePosition) {
   if (!target) return;
   asked_ = true;
   // Nothing to commit: while a result is shown the switch items are locked.
-  if (!SwitchMainWindow(*window_, target, true, nullptr)) asked_ = false;
+  if (!SwitchMainWindow(*window_, target, storePosition, nullptr)) asked_ = false;
 }
 
 bool MultiFrame::OfferAligner() {
@@ -108,12 +108,9 @@ bool MultiFrame::OfferAligner() {
   if (platform::Message(question, "SIZE ERROR", platform::Buttons::YesNoCancel) !=
       platform::Answer::Yes)
     return false;
-  asked_ = true;
-  if (!SwitchMainWindow(*window_, "frmAlign", false, nullptr)) {
-    asked_ = false;
-    return false;
-  }
-  return true;
+  SwitchTo("frmAlign", false);
+  // Still here when no aligner is registered: the switch then did nothing.
+  return asked_;
 }
 
 bool MultiFrame::AskLeave() const {
