@@ -3,8 +3,11 @@
 // guard that a save never targets one of the program's own working files,
 // and the checked copy of a working bitmap to the user's file.
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
+
+#include "platform/platform.h"
 
 namespace vt {
 
@@ -20,6 +23,17 @@ struct SaveTarget {
 // reported and gives nothing. SaveDir takes the dialog's folder whenever a
 // file was chosen.
 std::optional<SaveTarget> AskSaveTarget();
+
+// What a window's own Save dialog differs in: its title, its default
+// extension (empty: none of its own, so a window's common dialog keeps the
+// one it was given last) and the dialog that shows it (the platform's save
+// dialog when empty).
+struct SaveDialogOptions {
+  std::string title = "Save Image As...";
+  std::string defaultExt = "fts";
+  std::function<platform::FileDialogResult(const platform::FileDialogRequest&)> show;
+};
+std::optional<SaveTarget> AskSaveTarget(const SaveDialogOptions& options);
 
 // True when path names one of the program's own working files: a working
 // file's name in the working folder (whether or not it exists now, since
