@@ -38,20 +38,23 @@ void ReportSaveError(const std::string& text) {
   platform::Message(text, "DATA SAVE ERROR");
 }
 
-std::optional<SaveTarget> AskSaveTarget() {
+std::optional<SaveTarget> AskSaveTarget() { return AskSaveTarget(SaveRequest{}); }
+
+std::optional<SaveTarget> AskSaveTarget(const SaveRequest& options) {
   // Linux filters are case-sensitive: both cases of the bitmap pattern are
   // offered.
   platform::FileDialogRequest request;
-  request.title = "Save Image As...";
+  request.title = options.title;
   request.filters = {{"Bitmap File (*.bmp)", {"*.bmp", "*.BMP"}},
                      {"FITS File ( *.fts,*.FTS,*.fit,*.FIT)", {"*.fts", "*.FTS", "*.fit", "*.FIT"}}};
   request.filterIndex = ModVT::FileTypeIndex;
   request.fileName.clear();
-  request.defaultExt = "fts";
+  request.defaultExt = options.defaultExt;
   request.overwritePrompt = true;
   platform::SetPointer(platform::Pointer::Default);
   request.initialDir = ModVT::SaveDir;
-  const platform::FileDialogResult chosen = platform::Current().SaveFileDialog(request);
+  const platform::FileDialogResult chosen =
+      options.show ? options.show(request) : platform::Current().SaveFileDialog(request);
   if (chosen.error == platform::kCancelError) return std::nullopt;
   if (chosen.error != 0) {
     ReportSaveError("Error Number " + std::to_string(chosen.error));

@@ -3,8 +3,11 @@
 // guard that a save never targets one of the program's own working files,
 // and the checked copy of a working bitmap to the user's file.
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
+
+#include "platform/platform.h"
 
 namespace vt {
 
@@ -20,6 +23,16 @@ struct SaveTarget {
 // reported and gives nothing. SaveDir takes the dialog's folder whenever a
 // file was chosen.
 std::optional<SaveTarget> AskSaveTarget();
+
+// The same with a window's own title and default extension (empty: none of
+// its own, the dialog keeps the one it had), shown through show (the
+// window's common dialog; unset: the platform's dialog).
+struct SaveRequest {
+  std::string title = "Save Image As...";
+  std::string defaultExt = "fts";
+  std::function<platform::FileDialogResult(const platform::FileDialogRequest&)> show;
+};
+std::optional<SaveTarget> AskSaveTarget(const SaveRequest& options);
 
 // True when path names one of the program's own working files: a working
 // file's name in the working folder (whether or not it exists now, since
