@@ -38,9 +38,9 @@ void ReportSaveError(const std::string& text) {
   platform::Message(text, "DATA SAVE ERROR");
 }
 
-std::optional<SaveTarget> AskSaveTarget() { return AskSaveTarget(SaveRequest{}); }
+std::optional<SaveTarget> AskSaveTarget() { return AskSaveTarget(SaveDialogOptions{}); }
 
-std::optional<SaveTarget> AskSaveTarget(const SaveRequest& options) {
+std::optional<SaveTarget> AskSaveTarget(const SaveDialogOptions& options) {
   // Linux filters are case-sensitive: both cases of the bitmap pattern are
   // offered.
   platform::FileDialogRequest request;

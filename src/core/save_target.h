@@ -24,15 +24,16 @@ struct SaveTarget {
 // file was chosen.
 std::optional<SaveTarget> AskSaveTarget();
 
-// The same with a window's own title and default extension (empty: none of
-// its own, the dialog keeps the one it had), shown through show (the
-// window's common dialog; unset: the platform's dialog).
-struct SaveRequest {
+// What a window's own Save dialog differs in: its title, its default
+// extension (empty: none of its own, so a window's common dialog keeps the
+// one it was given last) and the dialog that shows it (the platform's save
+// dialog when empty).
+struct SaveDialogOptions {
   std::string title = "Save Image As...";
   std::string defaultExt = "fts";
   std::function<platform::FileDialogResult(const platform::FileDialogRequest&)> show;
 };
-std::optional<SaveTarget> AskSaveTarget(const SaveRequest& options);
+std::optional<SaveTarget> AskSaveTarget(const SaveDialogOptions& options);
 
 // True when path names one of the program's own working files: a working
 // file's name in the working folder (whether or not it exists now, since

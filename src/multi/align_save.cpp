@@ -38,7 +38,7 @@ struct ClearSourceNames {
 }  // namespace
 
 std::optional<SaveTarget> frmAlign::AskAlignSaveTarget() {
-  SaveRequest request;
+  SaveDialogOptions request;
   request.title = "Save Displayed Image As ...";
   // Crop mode gives no extension of its own: the dialog keeps the one it
   // was given last in this window.

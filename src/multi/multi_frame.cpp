@@ -95,11 +95,11 @@ void MultiFrame::ShowHelp(int index) {
   }
 }
 
-void MultiFrame::SwitchTo(const char* target) {
+void MultiFrame::SwitchTo(const char* target, bool storePosition) {
   if (!target) return;
   asked_ = true;
   // Nothing to commit: while a result is shown the switch items are locked.
-  if (!SwitchMainWindow(*window_, target, true, nullptr)) asked_ = false;
+  if (!SwitchMainWindow(*window_, target, storePosition, nullptr)) asked_ = false;
 }
 
 bool MultiFrame::AskLeave() const {

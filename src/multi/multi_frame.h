@@ -66,9 +66,11 @@ class MultiFrame : public QObject {
   void ShowTool(int index);
   // Help: item 0 the help file, item 2 the About box; no position stored.
   void ShowHelp(int index);
-  // Stores the position, shows target and unloads the window; nothing is
-  // committed (a shown result locks the switch items).
-  void SwitchTo(const char* target);
+  // Stores the position (unless storePosition is false: the target then
+  // opens where the position was stored last), shows target and unloads
+  // the window; nothing is committed (a shown result locks the switch
+  // items).
+  void SwitchTo(const char* target, bool storePosition = true);
   // File > Exit: asks first while a result is shown; No keeps everything.
   void Exit();
   // The window's closeEvent: a title-bar close while a result is shown asks
