@@ -70,20 +70,23 @@ std::optional<SaveTarget> AskSaveTarget(const SaveDialogOptions& options) {
     return std::nullopt;
   }
   const std::string path = chosen.path.empty() ? JoinPath(chosen.folder, chosen.title) : chosen.path;
-  if (IsWorkingFile(path)) {
-    platform::Message("The file " + path +
-                          " is one of the program's own working files and cannot be saved over. "
-                          "File save cancelled.",
-                      "SAVE ERROR");
-    return std::nullopt;
-  }
+  if (RefuseWorkingFileTarget(path)) return std::nullopt;
   return SaveTarget{path, chosen.title, bitmap};
 }
 
-bool CopyBitmapFile(const std::string& source, const std::string& path) {
+bool RefuseWorkingFileTarget(const std::string& path) {
+  if (!IsWorkingFile(path)) return false;
+  platform::Message("The file " + path +
+                        " is one of the program's own working files and cannot be saved over. "
+                        "File save cancelled.",
+                    "SAVE ERROR");
+  return true;
+}
+
+bool CopyBitmapFile(const std::string& source, const std::string& path, int64_t headerSize) {
   std::vector<uint8_t> bytes;
   const int64_t length = FileLength(source);
-  if (length < kWorkingHeaderSize || !ReadWholeFile(source, bytes) ||
+  if (length < headerSize || !ReadWholeFile(source, bytes) ||
       static_cast<int64_t>(bytes.size()) != length) {
     ReportSaveError("The image on show (" + source + ") could not be read, so " + path +
                     " was not written.");

@@ -3,10 +3,12 @@
 // guard that a save never targets one of the program's own working files,
 // and the checked copy of a working bitmap to the user's file.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 
+#include "formats/working_bitmap.h"
 #include "platform/platform.h"
 
 namespace vt {
@@ -41,11 +43,18 @@ std::optional<SaveTarget> AskSaveTarget(const SaveDialogOptions& options);
 // working folder reached through another name (a link).
 bool IsWorkingFile(const std::string& path);
 
+// The refusal of a save onto a working file: when path is one (above),
+// "SAVE ERROR" naming it is shown and true returned.
+bool RefuseWorkingFileTarget(const std::string& path);
+
 // "DATA SAVE ERROR" with text, the pointer back to the default first.
 void ReportSaveError(const std::string& text);
 
 // The whole bitmap file source written as path (replacing it whole or
-// leaving it as it was); false, reported, when it is not.
-bool CopyBitmapFile(const std::string& source, const std::string& path);
+// leaving it as it was); false, reported, when it is not. A source shorter
+// than its header (1078 bytes for the 8-bit working bitmaps, 54 for the
+// composite) counts as unreadable.
+bool CopyBitmapFile(const std::string& source, const std::string& path,
+                    int64_t headerSize = kWorkingHeaderSize);
 
 }  // namespace vt

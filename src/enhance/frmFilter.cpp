@@ -19,12 +19,16 @@
 
 #include <cmath>
 
+#include "app/busy_scope.h"
 #include "app/picture_box.h"
 #include "app/twips.h"
 #include "core/ModVT.h"
+#include "core/fits_save.h"
+#include "core/save_target.h"
 #include "core/histogram.h"
 #include "core/image_files.h"
 #include "core/workfiles.h"
+#include "enhance/ops/filters16.h"
 #include "enhance/ops/filters8.h"
 #include "formats/file_io.h"
 #include "platform/platform.h"
@@ -102,6 +106,7 @@ frmFilter::frmFilter(QWidget* parent) : QMainWindow(parent), ways_(this, ui_, En
   BuildControls();
   cycle_->SetOperationControls({ui_.Combo1});
   SaveHooks hooks;
+  hooks.sixteenBitSave = [this] { return SixteenBitSave(); };
   hooks.closing = [this](bool) { SaveClosing(); };
   ways_.SetSave(cycle_, std::move(hooks));
 
@@ -328,6 +333,34 @@ void frmFilter::cmdRedo_Click() {
   cycle_->Graphscales();
   MagRepaintFromBars();
   RadiusButtons(false);
+}
+
+bool frmFilter::SixteenBitSave() {
+  const bool pending = ModVT::ResultPending;
+  const Integer mode = FilterMode, radius = FilterRadius;
+  FilterResult result;
+  result.outcome = FilterOutcome::Done;
+  bool ok;
+  {
+    // The filter yields once a row while the data block is half built: no
+    // choice, Undo, Redo or way out may reach the window meanwhile.
+    BusyScope busy(this, platform::Pointer::Hourglass);
+    ok = TryRunSixteenBitSave([&] {
+      if (!pending) return true;
+      FilterCallbacks cb;
+      cb.progress = [this](Long k, Long d) { ui_.ProgressBar1->setValue(FilterProgressValue(k, d)); };
+      cb.yield = [] { platform::YieldInLoop(); };
+      if (!engine_) engine_ = std::make_unique<DeconvEngine>();
+      result = ReapplyFilter16(ModVT::ImageData, mode, radius, ModVT::DataMax, cb, engine_.get());
+      return result.ok();
+    });
+    ui_.ProgressBar1->setValue(0);
+  }
+  if (!ok)
+    ReportSaveError((result.problem.empty() ? std::string("The filter could not be applied to the full-depth data.")
+                                            : result.problem) +
+                    " The file was not written.");
+  return ok;
 }
 
 void frmFilter::SaveClosing() {

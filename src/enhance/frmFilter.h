@@ -59,6 +59,11 @@ class frmFilter : public QMainWindow {
   void cmdSave_Click() { ways_.mnuFileSel_Click(0); }
   void Combo1_Click();
   void Opt_Click(int index);
+  // The FITS save's 16-bit data: the slot's full-depth data normalised
+  // and, while a result is pending, filtered again by the chosen filter and
+  // radius, packed. False, reported, when the filter could not run (the
+  // save then writes nothing).
+  bool SixteenBitSave();
   // A cancel request: Esc or Pause in the window, a press on the bar.
   void CancelRequest() { CancelFlag = -1; }
 

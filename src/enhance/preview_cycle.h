@@ -208,8 +208,9 @@ struct ToolKey {
 // What a window adds to the shared save.
 struct SaveHooks {
   // The window's 16-bit save (normalise, size, its operation, pack); unset:
-  // the plain steps with no operation.
-  std::function<void()> sixteenBitSave;
+  // the plain steps with no operation. False: its operation failed and was
+  // reported, and nothing is written.
+  std::function<bool()> sixteenBitSave;
   // The window's closing part; committed: a pending result became the
   // slot's image.
   std::function<void(bool committed)> closing;

@@ -71,6 +71,11 @@ class MultiFrame : public QObject {
   // the window; nothing is committed (a shown result locks the switch
   // items).
   void SwitchTo(const char* target, bool storePosition = true);
+  // The combining windows' answer to sources of different sizes: the
+  // "SIZE ERROR" question; Yes shows the aligner at the position stored
+  // last (none is stored here) and unloads the window. True when the
+  // window is left; false for No, Cancel, or no aligner to show.
+  bool OfferAligner();
   // File > Exit: asks first while a result is shown; No keeps everything.
   void Exit();
   // The window's closeEvent: a title-bar close while a result is shown asks
