@@ -197,6 +197,9 @@ void frmAlign::BuildControls(QWidget* central) {
   ui_.cmdAlign = MakeButton(ui_.Frame1, "cmdAlign", "&Align and Resize", Tw(120, 150, 2085, 375));
   ui_.cmdSave = MakeButton(ui_.Frame1, "cmdSave", "&Save", Tw(120, 600, 990, 375));
   ui_.cmdCancel = MakeButton(ui_.Frame1, "cmdCancel", "&Undo", Tw(1215, 600, 990, 375));
+  connect(ui_.cmdAlign, &QPushButton::clicked, this, [this] { cmdAlign_Click(); });
+  connect(ui_.cmdSave, &QPushButton::clicked, this, [this] { cmdSave_Click(); });
+  connect(ui_.cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
 
   view_ = new ImageView(central, Tw(75, 1500, 611 * 15, 406 * 15), Tw(120, 7665, 7695, 210),
                         Tw(9240, 1560, 210, 5655), AlignerSizing(), [this] { return MarkActive; });
