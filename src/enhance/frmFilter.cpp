@@ -240,7 +240,8 @@ void frmFilter::cmdApply_Click() {
   MagX = static_cast<Single>(ui_.HScroll->value());
   MagY = static_cast<Single>(ui_.VScroll->value());
 
-  std::optional<std::vector<uint8_t>> file;
+  std::optional<PreviewCycle::SlotFile> file;
+  PixelBlock out;
   FilterResult result;
   bool copied = false;
   {
@@ -249,7 +250,8 @@ void frmFilter::cmdApply_Click() {
     if (file) {
       // "temp.bmp" is first a whole copy of the slot's image; a cancelled
       // run leaves it so.
-      const std::string error = WriteFileReplacing(ResultFilePath(), {{file->data(), file->size()}});
+      const std::string error = WriteFileReplacing(
+          ResultFilePath(), {{file->header.data(), file->header.size()}, {file->block.data(), file->block.size()}});
       if (!error.empty())
         ShowFailure({error, "DATA SAVE ERROR"});
       else
@@ -258,13 +260,11 @@ void frmFilter::cmdApply_Click() {
     if (copied) {
       const QPixmap cancel(QString::fromStdString(DataFilePath("cancel32.ico")));
       if (!cancel.isNull()) ui_.ProgressBar1->setCursor(QCursor(cancel, 16, 16));
-      const int64_t offset = ModVT::PixelDataOffset;
       PixelBlock in;
       in.width = static_cast<int32_t>(ModVT::ImageWidth);
       in.height = static_cast<int32_t>(ModVT::ImageHeight);
       in.stride = ModVT::RowStride;
-      in.bytes.assign(file->begin() + offset, file->end());
-      PixelBlock out;
+      in.bytes.swap(file->block);
       FilterCallbacks cb;
       cb.progress = [this](Long k, Long d) { ui_.ProgressBar1->setValue(FilterProgressValue(k, d)); };
       cb.yield = [] { platform::YieldInLoop(); };
@@ -272,12 +272,8 @@ void frmFilter::cmdApply_Click() {
       if (!engine_) engine_ = std::make_unique<DeconvEngine>();
       result = RunFilter8(FilterMode, FilterRadius, in, out, cb, engine_.get());
       ui_.ProgressBar1->setValue(0);
-      if (result.outcome != FilterOutcome::Refused) {
-        if (out.bytes.size() == in.bytes.size())
-          std::copy(out.bytes.begin(), out.bytes.end(), file->begin() + offset);
-        else
-          result = FilterResult{FilterOutcome::Refused, "The filter gave a block of another size."};
-      }
+      if (result.outcome != FilterOutcome::Refused && out.bytes.size() != in.bytes.size())
+        result = FilterResult{FilterOutcome::Refused, "The filter gave a block of another size."};
     }
   }
 
@@ -301,7 +297,7 @@ void frmFilter::cmdApply_Click() {
     ui_.ProgressBar1->unsetCursor();
     return;
   }
-  if (!cycle_->ShowApplied(*file)) {
+  if (!cycle_->ShowApplied(file->header, out.bytes)) {
     DiscardRun();
     ui_.ProgressBar1->unsetCursor();
     return;

@@ -31,6 +31,7 @@
 #include "dialogs/frmInfo.h"
 #include "enhance/ops/preview_fit.h"
 #include "formats/file_io.h"
+#include "pixels/fresh_buffer.h"
 #include "platform/platform.h"
 
 namespace vt {
@@ -249,24 +250,26 @@ void PreviewCycle::ReadSlot() {
   if (auto f = LumVect(slot)) ShowFailure(*f);
 }
 
-std::optional<std::vector<uint8_t>> PreviewCycle::ReadSlotFile(bool readHeader) {
+std::optional<PreviewCycle::SlotFile> PreviewCycle::ReadSlotFile(bool readHeader) {
   const std::string slot = SlotFilePath(ModVT::CurrentSlot);
   if (readHeader) ReadBitmapHeader(slot);
   const int64_t offset = ModVT::PixelDataOffset, size = ModVT::PixelDataSize;
   // The result starts from the slot's file itself, header and block, so it
   // is never made from an earlier result or from a block read short.
-  std::vector<uint8_t> file;
+  SlotFile file;
   if (size < 0 || offset < 0 || FileLength(slot) < offset + size) {
     ShowFailure(NotReadable(slot));
     return std::nullopt;
   }
   try {
-    file.resize(static_cast<size_t>(offset + size));
+    file.header.resize(static_cast<size_t>(offset));
+    ResizeFresh(file.block, static_cast<size_t>(size));
   } catch (const std::bad_alloc&) {
     ShowFailure({"There is not enough memory for the result.", "MEMORY ERROR"});
     return std::nullopt;
   }
-  if (ReadAt(slot, 0, file.data(), offset + size) != offset + size) {
+  if (ReadAt(slot, 0, file.header.data(), offset) != offset ||
+      ReadAt(slot, offset, file.block.data(), size) != size) {
     ShowFailure(NotReadable(slot));
     return std::nullopt;
   }
@@ -274,23 +277,22 @@ std::optional<std::vector<uint8_t>> PreviewCycle::ReadSlotFile(bool readHeader) 
 }
 
 bool PreviewCycle::Apply(const LevelTable& table, bool readHeader) {
-  std::optional<std::vector<uint8_t>> file = ReadSlotFile(readHeader);
+  std::optional<SlotFile> file = ReadSlotFile(readHeader);
   if (!file) return false;
-  uint8_t* block = file->data() + ModVT::PixelDataOffset;
-  MapLevels(block, block, static_cast<size_t>(ModVT::PixelDataSize), table);
-  return ShowApplied(*file);
+  MapLevels(file->block.data(), file->block.data(), file->block.size(), table);
+  return ShowApplied(file->header, file->block);
 }
 
-bool PreviewCycle::ShowApplied(const std::vector<uint8_t>& file) {
+bool PreviewCycle::ShowApplied(const std::vector<uint8_t>& header, std::vector<uint8_t>& block) {
   const int64_t offset = ModVT::PixelDataOffset, size = ModVT::PixelDataSize;
-  if (offset < 0 || size < 0 || static_cast<int64_t>(file.size()) != offset + size) return false;
-  const std::string error = WriteFileReplacing(ResultFilePath(), {{file.data(), file.size()}});
+  if (static_cast<int64_t>(header.size()) != offset || static_cast<int64_t>(block.size()) != size) return false;
+  const std::string error =
+      WriteFileReplacing(ResultFilePath(), {{header.data(), header.size()}, {block.data(), block.size()}});
   if (!error.empty()) {
     ShowFailure({error, "DATA SAVE ERROR"});
     return false;
   }
-  const uint8_t* block = file.data() + offset;
-  ModVT::PixelBytes.assign(block, block + size);
+  ModVT::PixelBytes.swap(block);
 
   ClearHistogramArrays();
   CountGreyLevels(ModVT::PixelBytes.data(), ModVT::PixelBytes.size(),

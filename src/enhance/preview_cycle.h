@@ -148,13 +148,18 @@ class PreviewCycle : public QObject {
   // first. Any failure is reported and changes nothing (false).
   bool Apply(const LevelTable& table, bool readHeader);
   // The parts of Apply for a window that computes its result itself: the
-  // slot's working bitmap read whole (header and block; nullopt, reported,
-  // when it cannot be), and the result shown: `file` (the slot's header
-  // with the result's block over its pixels) written as "temp.bmp" in one
-  // checked write, counted and shown with its histogram, Applied. False,
-  // reported, and nothing changed when "temp.bmp" is not written.
-  std::optional<std::vector<uint8_t>> ReadSlotFile(bool readHeader);
-  bool ShowApplied(const std::vector<uint8_t>& file);
+  // slot's working bitmap read whole (nullopt, reported, when it cannot
+  // be), and the result shown: the slot's header with `block` (the
+  // result, PixelDataSize bytes) written as "temp.bmp" in one checked
+  // write, `block` becoming PixelBytes, counted and shown with its
+  // histogram, Applied. False, reported, and nothing changed when
+  // "temp.bmp" is not written.
+  struct SlotFile {
+    std::vector<uint8_t> header;  // the PixelDataOffset bytes before the block
+    std::vector<uint8_t> block;   // PixelDataSize bytes
+  };
+  std::optional<SlotFile> ReadSlotFile(bool readHeader);
+  bool ShowApplied(const std::vector<uint8_t>& header, std::vector<uint8_t>& block);
   // Undo's and Redo's common steps (the window adds its own around them).
   void EnterState(PreviewState s);
   void UndoShowSlot();
