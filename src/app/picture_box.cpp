@@ -183,8 +183,17 @@ QImage PictureBox::Rendered() const {
 void PictureBox::PaintInner(QPainter& p, QSize inner) const {
   p.fillRect(QRect(QPoint(0, 0), inner), background_);
   if (!image_.isNull()) {
-    if (stretch_)
-      p.drawImage(QRect(QPoint(0, 0), inner), image_);
+    if (stretch_) {
+      // A large picture is scaled down once, not at every paint.
+      if (stretched_.size() != inner || stretchedFrom_ != image_.cacheKey()) {
+        stretched_ = QImage(inner, QImage::Format_RGB32);
+        stretched_.fill(background_);
+        QPainter s(&stretched_);
+        s.drawImage(QRect(QPoint(0, 0), inner), image_);
+        stretchedFrom_ = image_.cacheKey();
+      }
+      p.drawImage(0, 0, stretched_);
+    }
     else
       p.drawImage(0, 0, image_);
   }

@@ -100,6 +100,9 @@ class PictureBox : public QWidget {
   double sx1_ = 0, sy1_ = 0, sx2_ = 1, sy2_ = 1;
   bool scaled_ = false;
   std::vector<Mark> overlay_;
+  // The stretched picture as last painted, and the picture it came from.
+  mutable QImage stretched_;
+  mutable qint64 stretchedFrom_ = 0;
 };
 
 }  // namespace vt

@@ -1,5 +1,7 @@
 #include "core/histogram.h"
 
+#include "pixels/parallel.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -8,15 +10,15 @@
 
 namespace vt {
 
-void CountGreyLevels(const uint8_t* pixels, size_t size, int64_t width, int64_t height,
-                     int64_t stride, HistogramCounts& counts) {
-  if (!pixels || width <= 0 || height <= 0 || stride <= 0) return;
-  const int64_t used = std::min(width, stride);
-  // Counted in 64-bit integers, then added to the (exact) double counts.
-  // Four tables in turn, so a run of one level (a dark sky) does not wait
-  // on its own last increment.
-  std::array<std::array<uint64_t, 256>, 4> t{};
-  for (int64_t y = 0; y < height; ++y) {
+namespace {
+
+using LevelTables = std::array<std::array<uint64_t, 256>, 4>;
+
+// Four tables in turn, so a run of one level (a dark sky) does not wait on
+// its own last increment.
+void CountRows(const uint8_t* pixels, size_t size, int64_t used, int64_t stride, int64_t y0, int64_t y1,
+               LevelTables& t) {
+  for (int64_t y = y0; y < y1; ++y) {
     const int64_t start = y * stride;
     if (start >= static_cast<int64_t>(size)) break;
     const int64_t end = std::min<int64_t>(start + used, static_cast<int64_t>(size));
@@ -31,8 +33,33 @@ void CountGreyLevels(const uint8_t* pixels, size_t size, int64_t width, int64_t 
     }
     for (; i < n; ++i) ++t[0][p[i]];
   }
-  for (int g = 0; g < 256; ++g)
-    counts[g] += static_cast<double>(t[0][g] + t[1][g] + t[2][g] + t[3][g]);
+}
+
+}  // namespace
+
+void CountGreyLevels(const uint8_t* pixels, size_t size, int64_t width, int64_t height,
+                     int64_t stride, HistogramCounts& counts) {
+  if (!pixels || width <= 0 || height <= 0 || stride <= 0) return;
+  const int64_t used = std::min(width, stride);
+  // Counted in 64-bit integers, then added to the (exact) double counts;
+  // large images by bands of rows on the pool's threads, each band with
+  // tables of its own, the bands' counts summed afterwards (whole numbers,
+  // so the order of the sums changes nothing).
+  const int64_t minRows = std::max<int64_t>(1, (int64_t{1} << 18) / std::max<int64_t>(used, 1));
+  const int64_t bands = std::clamp<int64_t>(height / minRows, 1, WorkerCount());
+  std::vector<LevelTables> t(static_cast<size_t>(bands), LevelTables{});
+  if (bands == 1) {
+    CountRows(pixels, size, used, stride, 0, height, t[0]);
+  } else {
+    RunTasks(bands, [&](int64_t b) {
+      CountRows(pixels, size, used, stride, height * b / bands, height * (b + 1) / bands, t[static_cast<size_t>(b)]);
+    });
+  }
+  for (int g = 0; g < 256; ++g) {
+    uint64_t sum = 0;
+    for (const LevelTables& band : t) sum += band[0][g] + band[1][g] + band[2][g] + band[3][g];
+    counts[g] += static_cast<double>(sum);
+  }
 }
 
 void LogCounts(const HistogramCounts& counts, HistogramLogs& logs) {

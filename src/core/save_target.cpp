@@ -38,20 +38,23 @@ void ReportSaveError(const std::string& text) {
   platform::Message(text, "DATA SAVE ERROR");
 }
 
-std::optional<SaveTarget> AskSaveTarget() {
+std::optional<SaveTarget> AskSaveTarget() { return AskSaveTarget(SaveDialogOptions{}); }
+
+std::optional<SaveTarget> AskSaveTarget(const SaveDialogOptions& options) {
   // Linux filters are case-sensitive: both cases of the bitmap pattern are
   // offered.
   platform::FileDialogRequest request;
-  request.title = "Save Image As...";
+  request.title = options.title;
   request.filters = {{"Bitmap File (*.bmp)", {"*.bmp", "*.BMP"}},
                      {"FITS File ( *.fts,*.FTS,*.fit,*.FIT)", {"*.fts", "*.FTS", "*.fit", "*.FIT"}}};
   request.filterIndex = ModVT::FileTypeIndex;
   request.fileName.clear();
-  request.defaultExt = "fts";
+  request.defaultExt = options.defaultExt;
   request.overwritePrompt = true;
   platform::SetPointer(platform::Pointer::Default);
   request.initialDir = ModVT::SaveDir;
-  const platform::FileDialogResult chosen = platform::Current().SaveFileDialog(request);
+  const platform::FileDialogResult chosen =
+      options.show ? options.show(request) : platform::Current().SaveFileDialog(request);
   if (chosen.error == platform::kCancelError) return std::nullopt;
   if (chosen.error != 0) {
     ReportSaveError("Error Number " + std::to_string(chosen.error));
@@ -67,20 +70,23 @@ std::optional<SaveTarget> AskSaveTarget() {
     return std::nullopt;
   }
   const std::string path = chosen.path.empty() ? JoinPath(chosen.folder, chosen.title) : chosen.path;
-  if (IsWorkingFile(path)) {
-    platform::Message("The file " + path +
-                          " is one of the program's own working files and cannot be saved over. "
-                          "File save cancelled.",
-                      "SAVE ERROR");
-    return std::nullopt;
-  }
+  if (RefuseWorkingFileTarget(path)) return std::nullopt;
   return SaveTarget{path, chosen.title, bitmap};
 }
 
-bool CopyBitmapFile(const std::string& source, const std::string& path) {
+bool RefuseWorkingFileTarget(const std::string& path) {
+  if (!IsWorkingFile(path)) return false;
+  platform::Message("The file " + path +
+                        " is one of the program's own working files and cannot be saved over. "
+                        "File save cancelled.",
+                    "SAVE ERROR");
+  return true;
+}
+
+bool CopyBitmapFile(const std::string& source, const std::string& path, int64_t headerSize) {
   std::vector<uint8_t> bytes;
   const int64_t length = FileLength(source);
-  if (length < kWorkingHeaderSize || !ReadWholeFile(source, bytes) ||
+  if (length < headerSize || !ReadWholeFile(source, bytes) ||
       static_cast<int64_t>(bytes.size()) != length) {
     ReportSaveError("The image on show (" + source + ") could not be read, so " + path +
                     " was not written.");

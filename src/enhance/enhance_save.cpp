@@ -46,7 +46,7 @@ void MakeEightBitSlot(Integer slot) {
 }  // namespace
 
 void EnhanceWays::Save() {
-  if (leaving_ || saving_ || !cycle_) return;
+  if (leaving_ || saving_ || blocked_ || !cycle_) return;
   const Integer slot = ModVT::CurrentSlot;
   if (slot < 0 || slot >= ModVT::OpenImageCount || slot >= kSlotCount) return;
   struct Once {
@@ -121,10 +121,12 @@ bool EnhanceWays::WriteFits(const std::string& path, const std::string& shown, b
       for (size_t i = 0; i < ModVT::ImageData.values.size(); ++i)
         ModVT::ImageData.values[i] = ModVT::FitsDataBuffer[i];
     } else {
-      if (hooks_.sixteenBitSave)
-        hooks_.sixteenBitSave();
-      else
+      if (!hooks_.sixteenBitSave) {
         RunSixteenBitSave({});
+      } else if (!hooks_.sixteenBitSave()) {
+        undo();
+        return false;
+      }
       ModVT::PixelType = 2;
       *sixteenBit = true;
     }

@@ -54,7 +54,10 @@ frmScale::frmScale(QWidget* parent)
   BuildControls();
   cycle_->SetOperationControls({ui_.Combo1, ui_.sldHigh, ui_.sldLow});
   SaveHooks hooks;
-  hooks.sixteenBitSave = [this] { SixteenBitSave(); };
+  hooks.sixteenBitSave = [this] {
+    SixteenBitSave();
+    return true;
+  };
   hooks.closing = [this](bool) { SaveClosing(); };
   ways_.SetSave(cycle_, std::move(hooks));
 

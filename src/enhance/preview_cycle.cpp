@@ -31,6 +31,7 @@
 #include "dialogs/frmInfo.h"
 #include "enhance/ops/preview_fit.h"
 #include "formats/file_io.h"
+#include "pixels/fresh_buffer.h"
 #include "platform/platform.h"
 
 namespace vt {
@@ -87,11 +88,13 @@ void PreviewCycle::Build() {
   ui_.Image1->SetStretch(true);
   ui_.picHist = box("picHist", Tw(120, 4500, 3855, 2445));
   ui_.picHist->SetBackground(DarkGrey());
-  ui_.lblHist = label("lblHist", "HISTOGRAM", 840, 4275, true);
-  ui_.picStretch = box("picStretch", Tw(6120, 4500, 2400, 2400));
-  ui_.picStretch->SetBackground(DarkGrey());
-  ui_.Label3 = label("Label3", design_.plotCaption, design_.plotCaptionLeft, 4275, false);
-  ui_.lblOrig = label("lblOrig", "INITIAL", 6960, 7020, false);
+  ui_.lblHist = label(design_.histLabelName, "HISTOGRAM", 840, 4275, true);
+  if (design_.transferPlot) {
+    ui_.picStretch = box("picStretch", Tw(6120, 4500, 2400, 2400));
+    ui_.picStretch->SetBackground(DarkGrey());
+    ui_.Label3 = label("Label3", design_.plotCaption, design_.plotCaptionLeft, 4275, false);
+    ui_.lblOrig = label("lblOrig", "INITIAL", 6960, 7020, false);
+  }
   ui_.picCBar = box("picCBar", Tw(120, 7275, 3840, design_.colourBarHeight));
   QImage ramp(256, 13, QImage::Format_Grayscale8);
   for (int y = 0; y < 13; ++y)
@@ -102,29 +105,36 @@ void PreviewCycle::Build() {
 
   ui_.Frame1 = new QGroupBox(design_.frameCaption, surface_);
   ui_.Frame1->setObjectName("Frame1");
-  ui_.Frame1->setGeometry(Tw(5280, 480, 4215, design_.frameHeight));
+  ui_.Frame1->setGeometry(Tw(design_.frameLeft, 480, design_.frameWidth, design_.frameHeight));
   ui_.Frame2 = new QGroupBox(ui_.Frame1);
   ui_.Frame2->setObjectName("Frame2");
   const int f2top = design_.frameHeight - 1620;
-  ui_.Frame2->setGeometry(Tw(120, f2top, 3975, 1500));
-  auto button = [this](const char* name, const char* text, int left, int top) {
+  const ButtonPlaces places = design_.buttons ? *design_.buttons
+                                              : ButtonPlaces{{120, f2top, 3975, 1500},
+                                                             {120, 240, 1815, 555},
+                                                             {2040, 240, 1815, 555},
+                                                             {120, 840, 1815, 555},
+                                                             {2040, 840, 1815, 555}};
+  auto place = [](const int (&r)[4]) { return Tw(r[0], r[1], r[2], r[3]); };
+  ui_.Frame2->setGeometry(place(places.frame2));
+  auto button = [this, &place](const char* name, const char* text, const int (&r)[4]) {
     auto* b = new QPushButton(text, ui_.Frame2);
     b->setObjectName(name);
-    b->setGeometry(Tw(left, top, 1815, 555));
+    b->setGeometry(place(r));
     // A focused button takes Enter itself.
     b->setAutoDefault(true);
     return b;
   };
-  ui_.cmdApply = button("cmdApply", design_.applyCaption, 120, 240);
+  ui_.cmdApply = button("cmdApply", design_.applyCaption, places.apply);
   QFont bold = ui_.cmdApply->font();
   bold.setBold(true);
   bold.setPointSizeF(9.75);
   ui_.cmdApply->setFont(bold);
-  ui_.cmdCancel = button("cmdCancel", "&Undo", 2040, 240);
+  ui_.cmdCancel = button("cmdCancel", "&Undo", places.cancel);
   ui_.cmdCancel->setToolTip("Return to Original Image");
-  ui_.cmdRedo = button("cmdRedo", "&Redo", 120, 840);
+  ui_.cmdRedo = button("cmdRedo", "&Redo", places.redo);
   ui_.cmdRedo->setToolTip(design_.redoTooltip);
-  ui_.cmdSave = button("cmdSave", design_.saveCaption, 2040, 840);
+  ui_.cmdSave = button("cmdSave", design_.saveCaption, places.save);
   ui_.cmdSave->setToolTip("Save as Working Image");
   EnterState(PreviewState::Idle);
 }
@@ -142,7 +152,7 @@ void PreviewCycle::SetCaption() {
 
 void PreviewCycle::SetScales() {
   ui_.picHist->SetScale(-1, 162, 257, -1);
-  ui_.picStretch->SetScale(0, 255, 255, 0);
+  if (ui_.picStretch) ui_.picStretch->SetScale(0, 255, 255, 0);
 }
 
 void PreviewCycle::FitAndShowSlot() {
@@ -195,8 +205,10 @@ void PreviewCycle::Graphscales() {
   const int yc = box.top + box.height, xl = box.left + 1;
   AddGreyLevelTicks(d, xl, yc);
   AddPlainGreyLabels(d, xl, yc + 5);
-  const QRect s = ui_.picStretch->geometry();
-  AddStretchAxes(d, s.left(), s.top(), s.height());
+  if (ui_.picStretch) {
+    const QRect s = ui_.picStretch->geometry();
+    AddStretchAxes(d, s.left(), s.top(), s.height());
+  }
   surface_->update();
 }
 
@@ -222,6 +234,7 @@ void PreviewCycle::Markers(int high, int low) {
 }
 
 void PreviewCycle::DrawPlot(const PlotPath& path) {
+  if (!ui_.picStretch) return;
   ui_.picStretch->ClearOverlay();
   if (path.points.empty()) return;
   if (path.markStart) ui_.picStretch->AddPoint(QPointF(path.points[0].x, path.points[0].y), kWhite);
@@ -237,35 +250,49 @@ void PreviewCycle::ReadSlot() {
   if (auto f = LumVect(slot)) ShowFailure(*f);
 }
 
-bool PreviewCycle::Apply(const LevelTable& table, bool readHeader) {
+std::optional<PreviewCycle::SlotFile> PreviewCycle::ReadSlotFile(bool readHeader) {
   const std::string slot = SlotFilePath(ModVT::CurrentSlot);
   if (readHeader) ReadBitmapHeader(slot);
   const int64_t offset = ModVT::PixelDataOffset, size = ModVT::PixelDataSize;
   // The result starts from the slot's file itself, header and block, so it
   // is never made from an earlier result or from a block read short.
-  std::vector<uint8_t> file;
+  SlotFile file;
   if (size < 0 || offset < 0 || FileLength(slot) < offset + size) {
     ShowFailure(NotReadable(slot));
-    return false;
+    return std::nullopt;
   }
   try {
-    file.resize(static_cast<size_t>(offset + size));
+    file.header.resize(static_cast<size_t>(offset));
+    ResizeFresh(file.block, static_cast<size_t>(size));
   } catch (const std::bad_alloc&) {
     ShowFailure({"There is not enough memory for the result.", "MEMORY ERROR"});
-    return false;
+    return std::nullopt;
   }
-  if (ReadAt(slot, 0, file.data(), offset + size) != offset + size) {
+  if (ReadAt(slot, 0, file.header.data(), offset) != offset ||
+      ReadAt(slot, offset, file.block.data(), size) != size) {
     ShowFailure(NotReadable(slot));
-    return false;
+    return std::nullopt;
   }
-  uint8_t* block = file.data() + offset;
-  MapLevels(block, block, static_cast<size_t>(size), table);
-  const std::string error = WriteFileReplacing(ResultFilePath(), {{file.data(), file.size()}});
+  return file;
+}
+
+bool PreviewCycle::Apply(const LevelTable& table, bool readHeader) {
+  std::optional<SlotFile> file = ReadSlotFile(readHeader);
+  if (!file) return false;
+  MapLevels(file->block.data(), file->block.data(), file->block.size(), table);
+  return ShowApplied(file->header, file->block);
+}
+
+bool PreviewCycle::ShowApplied(const std::vector<uint8_t>& header, std::vector<uint8_t>& block) {
+  const int64_t offset = ModVT::PixelDataOffset, size = ModVT::PixelDataSize;
+  if (static_cast<int64_t>(header.size()) != offset || static_cast<int64_t>(block.size()) != size) return false;
+  const std::string error =
+      WriteFileReplacing(ResultFilePath(), {{header.data(), header.size()}, {block.data(), block.size()}});
   if (!error.empty()) {
     ShowFailure({error, "DATA SAVE ERROR"});
     return false;
   }
-  ModVT::PixelBytes.assign(block, block + size);
+  ModVT::PixelBytes.swap(block);
 
   ClearHistogramArrays();
   CountGreyLevels(ModVT::PixelBytes.data(), ModVT::PixelBytes.size(),
@@ -543,6 +570,7 @@ QToolButton* EnhanceWays::ButtonByKey(const QString& key) const {
 }
 
 void EnhanceWays::ToolbarDispatch(const QString& key) {
+  if (blocked_) return;
   for (const ToolKey& k : Toolbar(kind_)) {
     if (!k.key || key != k.key) continue;
     if (k.menu == 0)
@@ -554,19 +582,19 @@ void EnhanceWays::ToolbarDispatch(const QString& key) {
 }
 
 void EnhanceWays::mnuFileSel_Click(int index) {
-  if (leaving_) return;
+  if (leaving_ || blocked_) return;
   DispatchMenu(FileMenu(), *this, index);
   platform::SetPointer(platform::Pointer::Default);
 }
 
 void EnhanceWays::mnuOptSel_Click(int index) {
-  if (leaving_) return;
+  if (leaving_ || blocked_) return;
   StorePosition();
   DispatchMenu(OptionsMenu(kind_), *this, index);
 }
 
 void EnhanceWays::mnuHelpSel_Click(int index) {
-  if (leaving_) return;
+  if (leaving_ || blocked_) return;
   DispatchMenu(HelpMenu(), *this, index);
 }
 

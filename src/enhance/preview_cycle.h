@@ -37,6 +37,16 @@ class PictureBox;
 // enabled controls and ResultPending carry it; state() reads it back.
 enum class PreviewState { Idle, Applied, Undone };
 
+// The frame of the four buttons and their places, in twips (left, top,
+// width, height), Frame2 in Frame1 and the buttons in Frame2.
+struct ButtonPlaces {
+  int frame2[4];
+  int apply[4];
+  int cancel[4];
+  int redo[4];
+  int save[4];
+};
+
 // The texts and sizes in which the windows' layouts differ.
 struct CycleDesign {
   const char* objectName;
@@ -49,6 +59,13 @@ struct CycleDesign {
   const char* redoTooltip;
   int colourBarHeight;  // twips
   int frameHeight;      // twips, Frame1 with its controls and Frame2
+  // The scaling and mask windows draw their level map beside the
+  // histogram; the filter window has its magnifier there instead.
+  bool transferPlot = true;
+  const char* histLabelName = "lblHist";
+  int frameLeft = 5280;   // twips
+  int frameWidth = 4215;  // twips
+  const ButtonPlaces* buttons = nullptr;  // nullptr: the scaling and mask layout
 };
 
 // The shared controls, by their design names.
@@ -130,6 +147,19 @@ class PreviewCycle : public QObject {
   // with its histogram. readHeader: the slot's header values read again
   // first. Any failure is reported and changes nothing (false).
   bool Apply(const LevelTable& table, bool readHeader);
+  // The parts of Apply for a window that computes its result itself: the
+  // slot's working bitmap read whole (nullopt, reported, when it cannot
+  // be), and the result shown: the slot's header with `block` (the
+  // result, PixelDataSize bytes) written as "temp.bmp" in one checked
+  // write, `block` becoming PixelBytes, counted and shown with its
+  // histogram, Applied. False, reported, and nothing changed when
+  // "temp.bmp" is not written.
+  struct SlotFile {
+    std::vector<uint8_t> header;  // the PixelDataOffset bytes before the block
+    std::vector<uint8_t> block;   // PixelDataSize bytes
+  };
+  std::optional<SlotFile> ReadSlotFile(bool readHeader);
+  bool ShowApplied(const std::vector<uint8_t>& header, std::vector<uint8_t>& block);
   // Undo's and Redo's common steps (the window adds its own around them).
   void EnterState(PreviewState s);
   void UndoShowSlot();
@@ -183,8 +213,9 @@ struct ToolKey {
 // What a window adds to the shared save.
 struct SaveHooks {
   // The window's 16-bit save (normalise, size, its operation, pack); unset:
-  // the plain steps with no operation.
-  std::function<void()> sixteenBitSave;
+  // the plain steps with no operation. False: its operation failed and was
+  // reported, and nothing is written.
+  std::function<bool()> sixteenBitSave;
   // The window's closing part; committed: a pending result became the
   // slot's image.
   std::function<void(bool committed)> closing;
@@ -230,6 +261,9 @@ class EnhanceWays {
   // KeepWorkFiles is false; once.
   void UnloadCleanup();
   bool leaving() const { return leaving_; }
+  // While set (a filter running in the window), no menu item, toolbar key
+  // or save runs.
+  void SetBlocked(bool on) { blocked_ = on; }
 
  private:
   void StorePosition();
@@ -243,6 +277,7 @@ class EnhanceWays {
   bool saving_ = false;
   bool leaving_ = false;
   bool unloaded_ = false;
+  bool blocked_ = false;
 };
 
 }  // namespace vt

@@ -9,6 +9,7 @@
 #include "core/slot_close.h"
 #include "multi/frmCombine.h"
 #include "multi/multi_files.h"
+#include "multi/multi_frame.h"
 #include "platform/platform.h"
 
 namespace vt {
@@ -43,6 +44,9 @@ void frmCombine::OpenImageFile() {
 void frmCombine::ImageCloser() {
   const int n = ModVT::OpenImageCount > kSlotCount ? kSlotCount : ModVT::OpenImageCount;
   if (n <= 0 || ModVT::CurrentSlot < 0 || ModVT::CurrentSlot >= n) return;
+  // A close while a result is pending (after the save's file-limit
+  // refusal): the sources of the result follow their slots.
+  if (frame_->UnsavedResult()) SourcesAfterClose(ModVT::CurrentSlot);
   RemoveListEntry({list1_, list2_}, ModVT::CurrentSlot);
   Selected1 = 10;
   Selected2 = 10;

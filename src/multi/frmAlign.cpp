@@ -197,6 +197,9 @@ void frmAlign::BuildControls(QWidget* central) {
   ui_.cmdAlign = MakeButton(ui_.Frame1, "cmdAlign", "&Align and Resize", Tw(120, 150, 2085, 375));
   ui_.cmdSave = MakeButton(ui_.Frame1, "cmdSave", "&Save", Tw(120, 600, 990, 375));
   ui_.cmdCancel = MakeButton(ui_.Frame1, "cmdCancel", "&Undo", Tw(1215, 600, 990, 375));
+  connect(ui_.cmdAlign, &QPushButton::clicked, this, [this] { cmdAlign_Click(); });
+  connect(ui_.cmdSave, &QPushButton::clicked, this, [this] { cmdSave_Click(); });
+  connect(ui_.cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
 
   view_ = new ImageView(central, Tw(75, 1500, 611 * 15, 406 * 15), Tw(120, 7665, 7695, 210),
                         Tw(9240, 1560, 210, 5655), AlignerSizing(), [this] { return MarkActive; });
@@ -328,14 +331,23 @@ void frmAlign::picMark_MouseDown(QPoint pos, Qt::MouseButton button) {
     ShowCursorReadouts();
     view_->DrawCross(ModVT::CursorX, ModVT::CursorY);  // earlier crosses stay
     if (ModVT::AutoAdjustOn) {
-      PixelBlock block;
-      block.width = static_cast<int32_t>(ModVT::ImageWidth);
-      block.height = static_cast<int32_t>(ModVT::ImageHeight);
-      block.stride = static_cast<int32_t>(ModVT::RowStride);
-      block.bytes = ModVT::PixelBytes;
-      const OpResult<MarkPoint> c =
-          Center(block, MarkPoint{static_cast<Long>(ModVT::CursorX), static_cast<Long>(ModVT::CursorY)},
-                 ModVT::AutoAdjustRadius, ModVT::AutoAdjustThreshold);
+      const OpResult<MarkPoint> c = [] {
+        // The shown block is lent to the centring and handed back on every
+        // way out, never copied: a press reads at most 23 x 23 pixels, and
+        // a copy of a large image could fail for want of memory.
+        PixelBlock block;
+        block.width = static_cast<int32_t>(ModVT::ImageWidth);
+        block.height = static_cast<int32_t>(ModVT::ImageHeight);
+        block.stride = static_cast<int32_t>(ModVT::RowStride);
+        block.bytes.swap(ModVT::PixelBytes);
+        struct GiveBack {
+          PixelBlock& lent;
+          ~GiveBack() { lent.bytes.swap(ModVT::PixelBytes); }
+        } giveBack{block};
+        return Center(block,
+                      MarkPoint{static_cast<Long>(ModVT::CursorX), static_cast<Long>(ModVT::CursorY)},
+                      ModVT::AutoAdjustRadius, ModVT::AutoAdjustThreshold);
+      }();
       // A block the centring refuses keeps the mark where it was pressed.
       if (c.ok()) {
         ModVT::CursorX = static_cast<Single>(c.value().x);

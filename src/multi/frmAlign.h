@@ -5,13 +5,18 @@
 #include <QMainWindow>
 #include <QPoint>
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "app/common_dialog.h"
 #include "app/menu_table.h"
 #include "core/ModVT.h"
+#include "core/save_target.h"
+#include "multi/ops/crop_extents.h"
+#include "multi/ops/mosaic_extents.h"
 #include "multi/ops/slot_mark.h"
 #include "pixels/numbers.h"
+#include "pixels/single_array.h"
 
 class QAction;
 class QComboBox;
@@ -106,6 +111,16 @@ class frmAlign : public QMainWindow {
   // Sets UnsavedResult and locks or frees the items a shown result locks;
   // the operations set their own buttons after it.
   void SetUnsavedResult(bool on);
+  // "&Align and Resize": with two or more marked images, crops them to
+  // their common area (Crop) or pastes them into a new slot (Mosaic), and
+  // keeps the result pending until Save or Undo.
+  void cmdAlign_Click();
+  // "&Save": each crop in slot order, or the mosaic, to a file the user
+  // chooses; a cancel keeps the rest pending for the next Save.
+  void cmdSave_Click();
+  // "&Undo": the crops' previous pictures and names back, or the mosaic's
+  // slot removed; every mark cleared and the window unlocked.
+  void cmdCancel_Click();
 
   // --- window variables, read ---
   bool unsavedResult() const;
@@ -117,6 +132,14 @@ class frmAlign : public QMainWindow {
   bool marked(int slot) const { return slot >= 0 && slot < kSlotCount && Marked[slot]; }
   SlotMark marks(int slot) const { return slot >= 0 && slot < kSlotCount ? Marks[slot] : SlotMark{}; }
   CommonDialog& CMDialog1() { return CMDialog1_; }
+  Integer lastAligned() const { return LastAligned; }
+  const CropExtents& cropExtents() const { return Crop; }
+  const MosaicExtents& mosaicExtents() const { return Mosaic; }
+  // CropData(n): slot n's full-depth data cropped like its bitmap (FITS
+  // rows, top row first); empty for a slot without full-depth data.
+  const SingleArray2D& cropData(int slot) const;
+  // The pending mosaic's full-depth canvas (FITS rows), kept while Keep16.
+  const SingleArray2D& mosaicData() const { return MosaicData; }
 
  protected:
   void closeEvent(QCloseEvent* e) override;
@@ -139,6 +162,25 @@ class frmAlign : public QMainWindow {
   void ShowCursorReadouts();
   // Marks(ShownSlot) from CursorX, CursorY and the image's size.
   void StoreCursorMark();
+  // The slots marked among the open ones, ascending.
+  std::vector<int> MarkedSlots() const;
+  void CropImages(const std::vector<int>& marked);
+  void MosaicImages(const std::vector<int>& marked);
+  // The lock of the window while a result is pending, and its end.
+  void LockForResult();
+  void UnlockAfterResult();
+  // One save dialog; nullopt when the save is to end (cancel, a refused
+  // name or a dialog error, each reported as its kind asks).
+  std::optional<SaveTarget> AskAlignSaveTarget();
+  // Writes slot s to target as a bitmap or a FITS file; offered is the
+  // PixelType the options dialog starts from, data the full-depth data a
+  // 16-bit file is made from. False (reported) when nothing was written.
+  bool WriteSlotFile(int s, const SaveTarget& target, Integer offered, const SingleArray2D* data);
+  bool WriteFitsFile(int s, const std::string& path, Integer offered, const SingleArray2D* data);
+  // Crop mode: each marked slot in turn; false when the save ended early.
+  bool SaveCrops();
+  bool SaveMosaic();
+  void SaveEnd();
 
   Controls ui_;
   MultiFrame* frame_ = nullptr;
@@ -153,6 +195,11 @@ class frmAlign : public QMainWindow {
   std::array<bool, kSlotCount> Marked{};
   Integer AlignMode = 0;
   bool Keep16 = false;
+  CropExtents Crop;
+  MosaicExtents Mosaic;
+  Integer LastAligned = 0;
+  std::array<SingleArray2D, kSlotCount> CropData;
+  SingleArray2D MosaicData;
 };
 
 }  // namespace vt

@@ -114,6 +114,14 @@ frmColor::frmColor(QWidget* parent) : QMainWindow(parent) {
   ui_.ToolButtons = frame_->buttons();
   BuildControls(central);
   frame_->SetLockedItems(ui_.mnuFileSel, ui_.mnuToolSel, {});
+  connect(ui_.cmdCombine, &QPushButton::clicked, this, [this] { cmdCombine_Click(); });
+  connect(ui_.cmdSave, &QPushButton::clicked, this, [this] { cmdSave_Click(); });
+  connect(ui_.cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
+  // Not bound as buddies: each up-down's handler writes its box.
+  connect(ui_.udRed, &UpDown::valueChanged, this, [this] { udRed_Change(); });
+  connect(ui_.udGreen, &UpDown::valueChanged, this, [this] { udGreen_Change(); });
+  connect(ui_.udBlue, &UpDown::valueChanged, this, [this] { udBlue_Change(); });
+  for (QLineEdit* t : {ui_.txbRed, ui_.txbGreen, ui_.txbBlue}) t->installEventFilter(this);
 
   for (QLineEdit* t : {ui_.txbRed, ui_.txbGreen, ui_.txbBlue}) t->setText("1.0");
   ui_.picColor->SetAutoSize(true);
@@ -251,6 +259,9 @@ void frmColor::PrintPicture() {
   if (ModVT::OpenImageCount <= 0) return;
   // Whatever picColor shows goes out: the slot, or the composite while it
   // is shown unsaved. Cancel and failures alike end the print silently.
+  // The page is laid out from the picture's own pixels, so picColor's
+  // coordinate scale (rows counted from the bottom, as SizeCheck set it) is
+  // never turned for the print and is the same on every way out.
   PrintPictureOnPage(this, ui_.picColor->picture());
   SuppressComboEvents = false;
   platform::SetPointer(platform::Pointer::Default);

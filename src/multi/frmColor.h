@@ -74,9 +74,26 @@ class frmColor : public QMainWindow {
 
   static const std::vector<ToolbarRow>& ToolbarTable();
 
+  // True when the slots chosen in the three lists have working bitmaps of
+  // one width and one height. Sets RedIndex, GreenIndex and BlueIndex from
+  // the lists and leaves the header values the blue image's.
+  bool Compatibility();
+
   void ComboR_Click();
   void ComboG_Click();
   void ComboB_Click();
+  // The up-down buttons write value / 20 into their boxes.
+  void udRed_Change();
+  void udGreen_Change();
+  void udBlue_Change();
+  // Combine: the three sources, each times its factor, into the 24-bit
+  // "temp.bmp", shown 1:1 until it is saved or undone.
+  void cmdCombine_Click();
+  // Save: the composite copied to a bitmap file of the user's choice; the
+  // red source is shown again.
+  void cmdSave_Click();
+  // Undo: the composite dropped; the red source is shown again.
+  void cmdCancel_Click();
   // Shows slot n 1:1 and names it in the caption.
   void DisplayImage(int n);
   void SizeCheck();
@@ -103,10 +120,12 @@ class frmColor : public QMainWindow {
   Integer greenIndex() const { return GreenIndex; }
   Integer blueIndex() const { return BlueIndex; }
   Integer closeIndex() const { return CloseIndex; }
+  Integer restoreIndex() const { return RestoreIndex; }
   CommonDialog& CMDialog1() { return CMDialog1_; }
 
  protected:
   void closeEvent(QCloseEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   friend class MultiProbe;
@@ -117,6 +136,9 @@ class frmColor : public QMainWindow {
   // A list's choice: the slot becomes the list's index and is shown, unless
   // it is that index already.
   void ListChoice(QComboBox* list, Integer& index);
+  // Back from a composite to no composite (Save and Undo alike): the
+  // controls Combine locked, then the red source of the last Combine shown.
+  void LeaveComposite();
 
   Controls ui_;
   MultiFrame* frame_ = nullptr;
@@ -131,6 +153,7 @@ class frmColor : public QMainWindow {
   Integer GreenIndex = 0;
   Integer BlueIndex = 0;
   Integer CloseIndex = 0;
+  Integer RestoreIndex = 0;
 };
 
 }  // namespace vt

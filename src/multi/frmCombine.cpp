@@ -1,25 +1,34 @@
 #include "multi/frmCombine.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <new>
 
 #include "app/image_list.h"
 #include "app/twips.h"
 #include "app/up_down.h"
 #include "core/image_files.h"
+#include "core/save_target.h"
 #include "core/workfiles.h"
 #include "enhance/ops/preview_fit.h"
+#include "formats/working_bitmap.h"
 #include "multi/multi_frame.h"
+#include "multi/ops/combine_bytes.h"
+#include "multi/ops/multiplier_check.h"
+#include "multi/ops/multiplier_text.h"
 #include "platform/platform.h"
 
 namespace vt {
@@ -28,6 +37,7 @@ namespace {
 constexpr int kStackButton = 10;
 constexpr int kPreserveButton = 11;
 const char* const kShownCaption = " Vorell Tandry Image Combiner: Displayed Image = ";
+const char* const kMethodKeys[] = {"add", "sub", "average", "darker", "lighter", "flat"};
 
 QLabel* MakeImageBox(QWidget* parent, const char* name, QRect place) {
   auto* box = new QLabel(parent);
@@ -52,15 +62,17 @@ void FitImageBox(QLabel* box) {
 }
 
 // The bitmap into an image box; false (and an empty box) when it cannot be
-// read.
+// read. Read afresh each time: the pixmap cache goes by name and time
+// stamp, and the working files are rewritten under the same names within
+// the same second (a Combine after an Undo, a slot file after a close).
 bool ShowInImageBox(QLabel* box, const std::string& path) {
   const int limit = QImageReader::allocationLimit();
   QImageReader::setAllocationLimit(0);
-  QPixmap pm;
-  const bool ok = pm.load(QString::fromStdString(path), "BMP");
+  QImage img;
+  const bool ok = img.load(QString::fromStdString(path), "BMP");
   QImageReader::setAllocationLimit(limit);
   if (ok)
-    box->setPixmap(pm);
+    box->setPixmap(QPixmap::fromImage(img));
   else
     box->clear();
   return ok;
@@ -159,6 +171,21 @@ frmCombine::frmCombine(QWidget* parent) : QMainWindow(parent) {
   ui_.ToolButtons = frame_->buttons();
   BuildControls(central);
   frame_->SetLockedItems(ui_.mnuFileSel, ui_.mnuToolSel, ui_.mnuConfSel);
+  const std::vector<QRadioButton*> options = Options();
+  for (int i = 0; i < 6; ++i)
+    connect(options[static_cast<size_t>(i)], &QRadioButton::clicked, this,
+            [this, i] { Option_Click(i + 1); });
+  connect(ui_.UpDown1, &UpDown::valueChanged, this, [this] { UpDown1_Change(); });
+  connect(ui_.UpDown2, &UpDown::valueChanged, this, [this] { UpDown2_Change(); });
+  connect(ui_.cmdCombine, &QPushButton::clicked, this, [this] { cmdCombine_Click(); });
+  connect(ui_.cmdUndo, &QPushButton::clicked, this, [this] { cmdUndo_Click(); });
+  connect(ui_.cmdSave, &QPushButton::clicked, this, [this] { cmdSave_Click(); });
+  ui_.Text1->installEventFilter(this);
+  ui_.Text2->installEventFilter(this);
+  std::vector<QWidget*> order = {ui_.Combo1, ui_.Combo2, ui_.Text1, ui_.Text2};
+  order.insert(order.end(), options.begin(), options.end());
+  order.insert(order.end(), {ui_.cmdCombine, ui_.cmdSave, ui_.cmdUndo});
+  for (size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 
   ModVT::OriginalFilesText.clear();
   ui_.UpDown1->SetValue(20);
@@ -341,5 +368,204 @@ void frmCombine::Toolbar1_ButtonClick(const QString& key) {
 }
 
 void frmCombine::closeEvent(QCloseEvent* e) { frame_->HandleClose(e); }
+
+void frmCombine::keyPressEvent(QKeyEvent* e) {
+  if (e->key() != Qt::Key_Return && e->key() != Qt::Key_Enter) {
+    QMainWindow::keyPressEvent(e);
+    return;
+  }
+  // A window has no default button of its own: Enter presses the command
+  // button that has the focus, or else "&Combine Images".
+  if (auto* b = qobject_cast<QPushButton*>(QApplication::focusWidget()); b && isAncestorOf(b)) {
+    if (b->isEnabled()) b->click();
+  } else if (ui_.cmdCombine->isEnabled()) {
+    ui_.cmdCombine->click();
+  }
+  e->accept();
+}
+
+bool frmCombine::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::FocusIn && (watched == ui_.Text1 || watched == ui_.Text2)) {
+    auto* box = static_cast<QLineEdit*>(watched);
+    box->selectAll();
+    // A click that gave the focus places the cursor after this event:
+    // the whole text is selected again once it has.
+    QTimer::singleShot(0, box, [box] {
+      if (box->hasFocus()) box->selectAll();
+    });
+  }
+  return QMainWindow::eventFilter(watched, e);
+}
+
+std::vector<QRadioButton*> frmCombine::Options() const {
+  return {ui_.Option1, ui_.Option2, ui_.Option3, ui_.Option4, ui_.Option5, ui_.Option6};
+}
+
+void frmCombine::Option_Click(int index) {
+  if (index < 1 || index > 6) return;
+  SuppressComboEvents = false;
+  MethodKey = kMethodKeys[index - 1];
+}
+
+void frmCombine::UpDown1_Change() {
+  SuppressComboEvents = false;
+  ui_.Text1->setText(QString::fromStdString(UpDownMultiplierText(ui_.UpDown1->value())));
+}
+
+void frmCombine::UpDown2_Change() {
+  SuppressComboEvents = false;
+  ui_.Text2->setText(QString::fromStdString(UpDownMultiplierText(ui_.UpDown2->value())));
+}
+
+void frmCombine::ShowResultState(bool shown) {
+  ui_.cmdSave->setEnabled(shown);
+  ui_.cmdUndo->setEnabled(shown);
+  ui_.cmdCombine->setEnabled(!shown);
+  for (QRadioButton* b : Options()) b->setEnabled(!shown);
+  ui_.Combo1->setEnabled(!shown);
+  ui_.Combo2->setEnabled(!shown);
+  frame_->SetUnsavedResult(shown);
+}
+
+bool frmCombine::Compatibility() {
+  Selected1 = static_cast<Integer>(ui_.Combo1->currentIndex());
+  ReadBitmapHeader(SlotFilePath(Selected1));
+  const Single width1 = ModVT::ImageWidth;
+  const Single height1 = ModVT::ImageHeight;
+  Selected2 = static_cast<Integer>(ui_.Combo2->currentIndex());
+  ReadBitmapHeader(SlotFilePath(Selected2));
+  return width1 == ModVT::ImageWidth && height1 == ModVT::ImageHeight;
+}
+
+void frmCombine::cmdCombine_Click() {
+  if (ModVT::OpenImageCount <= 0) return;
+  // Both lists always choose an open slot; anything else combines nothing.
+  const int n = std::min<int>(ModVT::OpenImageCount, kSlotCount);
+  const int i1 = ui_.Combo1->currentIndex(), i2 = ui_.Combo2->currentIndex();
+  if (i1 < 0 || i1 >= n || i2 < 0 || i2 >= n) return;
+
+  if (!Compatibility()) {
+    const platform::Answer a = platform::Message(
+        "The images can not be combined unless they are the same size!\r"
+        "Do you want to switch to the size and alignment program?",
+        "SIZE ERROR", platform::Buttons::YesNoCancel);
+    // The aligner opens where the position was stored last.
+    if (a == platform::Answer::Yes) frame_->SwitchTo("frmAlign", false);
+    return;
+  }
+
+  const MultiplierCheck check =
+      CheckMultipliers(ui_.Text1->text().toStdString(), ui_.Text2->text().toStdString());
+  QLineEdit* failing = check.box == 2 ? ui_.Text2 : ui_.Text1;
+  if (check.outcome == MultiplierCheck::Outcome::NotNumeric) {
+    platform::Message(check.message, check.caption);
+    failing->setFocus();
+    return;
+  }
+  // Both absolute values are written back before the range is tested.
+  ui_.Text1->setText(QString::fromStdString(SingleText(check.m1)));
+  ui_.Text2->setText(QString::fromStdString(SingleText(check.m2)));
+  if (!check.run()) {
+    platform::Message(check.message, check.caption);
+    failing->setText(QString::fromStdString(check.box == 2 ? check.text2 : check.text1));
+    if (check.upDown) (check.box == 2 ? ui_.UpDown2 : ui_.UpDown1)->SetValue(*check.upDown);
+    failing->setFocus();
+    return;
+  }
+  const std::optional<CombineMethod> method = CombineMethodOfKey(MethodKey);
+  if (!method) {
+    platform::Message("One of the Methods must be selected first.", "METHOD ERROR");
+    return;
+  }
+
+  {
+    platform::PointerScope busy(platform::Pointer::Hourglass);
+    if (!CombineIntoResultFile(*method, check.m1, check.m2)) return;
+  }
+  Source1Index = Selected1;
+  Source2Index = Selected2;
+  kept_ = {*method, check.m1, check.m2, ModVT::SlotNames[static_cast<size_t>(Selected1)],
+           ModVT::SlotNames[static_cast<size_t>(Selected2)]};
+
+  ModVT::AspectRatio = ModVT::ImageHeight > 0 ? ModVT::ImageWidth / ModVT::ImageHeight : 1.0f;
+  FitImageBox(ui_.Image3);
+  ShowInImageBox(ui_.Image3, ResultFilePath());
+  ShowResultState(true);
+  platform::SetPointer(platform::Pointer::Default);
+}
+
+bool frmCombine::CombineIntoResultFile(CombineMethod method, Single m1, Single m2) {
+  // N bytes of each block, row padding included: image #2's header values,
+  // which equal image #1's.
+  const int64_t n = ModVT::PixelDataSize;
+  const std::string file1 = SlotFilePath(Selected1), file2 = SlotFilePath(Selected2);
+  const std::string result = ResultFilePath();
+  auto readBlock = [n](const std::string& path, std::vector<uint8_t>& out) -> bool {
+    if (n <= 0 || n > INT32_MAX) {
+      ReportSaveError("The pixels of " + path + " could not be read, so nothing was combined.");
+      return false;
+    }
+    Outcome<WorkingPixels> got = ReadWorkingPixelsOf(path, n);
+    if (!got.ok() || !got.value().complete) {
+      ReportSaveError("The pixels of " + path +
+                      " could not be read whole, so nothing was combined.");
+      return false;
+    }
+    out = std::move(got.value().bytes);
+    return true;
+  };
+  std::vector<uint8_t> a, b;
+  if (!readBlock(file1, a) || !readBlock(file2, b)) return false;
+  // The result is built over image #1's block.
+  if (CombineBytes(a, b, a, method, m1, m2)) {
+    ReportSaveError("The two images could not be combined, so " + result + " was not written.");
+    return false;
+  }
+  b.clear();
+  b.shrink_to_fit();
+
+  std::vector<uint8_t> header;
+  const TemplateStatus st = LoadTemplate(DataFilePath(kGreyTemplateName), header);
+  if (st != TemplateStatus::Ok) {
+    ReportSaveError(std::string("The bitmap template \"") + kGreyTemplateName +
+                    "\" is missing or damaged, so " + result + " was not written.");
+    return false;
+  }
+  const int64_t image = static_cast<int64_t>(ModVT::ImageHeight) * ModVT::RowStride;
+  const HeaderField fields[] = {
+      {3, static_cast<uint32_t>(image + kWorkingHeaderSize)},
+      {35, static_cast<uint32_t>(image)},
+      {19, static_cast<uint32_t>(ModVT::ImageWidth)},
+      {23, static_cast<uint32_t>(ModVT::ImageHeight)},
+  };
+  for (const HeaderField& f : fields) {
+    const std::array<uint8_t, 4> bytes = LongBytesOf(f.value);
+    std::copy(bytes.begin(), bytes.end(), header.begin() + (f.position - 1));
+  }
+  const std::string err =
+      WriteFileReplacing(result, {{header.data(), header.size()}, {a.data(), a.size()}});
+  if (!err.empty()) {
+    DeleteFile(result);
+    ReportSaveError(err);
+    return false;
+  }
+  ModVT::PixelBytes = std::move(a);
+  return true;
+}
+
+void frmCombine::cmdUndo_Click() {
+  ui_.Image3->clear();
+  DeleteFile(ResultFilePath());
+  ShowResultState(false);
+  ui_.cmdCombine->setEnabled(ModVT::OpenImageCount > 0);
+  ui_.Image3->resize(300, 225);
+  // The pixel block of the image last loaded by a list, at the size the
+  // Combine left.
+  if (ModVT::CurrentSlot >= 0 && ModVT::CurrentSlot < ModVT::OpenImageCount)
+    LumVect(SlotFilePath(ModVT::CurrentSlot));
+  platform::SetPointer(platform::Pointer::Default);
+  SuppressComboEvents = false;
+  ui_.Combo1->setFocus();
+}
 
 }  // namespace vt

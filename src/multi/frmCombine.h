@@ -9,10 +9,12 @@
 #include "app/common_dialog.h"
 #include "app/menu_table.h"
 #include "core/ModVT.h"
+#include "multi/ops/combine_method.h"
 #include "pixels/numbers.h"
 
 class QAction;
 class QComboBox;
+class QKeyEvent;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -80,6 +82,10 @@ class frmCombine : public QMainWindow {
 
   void Combo1_Click();
   void Combo2_Click();
+  // True when the working bitmaps of the slots chosen in Combo1 and Combo2
+  // have the same width and height. Sets Selected1 and Selected2 from the
+  // lists and leaves the header values as image #2's bitmap gives them.
+  bool Compatibility();
   // Fit Image1 or Image2 to the header values just read.
   void ImageSize1();
   void ImageSize2();
@@ -93,8 +99,25 @@ class frmCombine : public QMainWindow {
   // slots and the combined image after them, which moves down too;
   // CurrentSlot and the selections are the caller's.
   void ImageCloserStackMode();
+  // The combination again on the two sources' full-depth data, each first
+  // brought into 0..32767, with the method and multipliers of the result
+  // on show: ImageData holds the result, FitsDataBuffer its 16-bit block.
+  // False (nothing packed) when the data could not be combined.
+  bool SixteenBitSave();
   // File > Close: closes the current slot and names the new last one.
   void CloseFile();
+  // A method button (1 .. 6) chooses its MethodKey.
+  void Option_Click(int index);
+  // An up-down's change writes value / 20 into its box.
+  void UpDown1_Change();
+  void UpDown2_Change();
+  // "&Combine Images": the two images by the method into "temp.bmp",
+  // previewed in Image3 and pending until Save or Undo.
+  void cmdCombine_Click();
+  // "&Undo": drops the pending result.
+  void cmdUndo_Click();
+  // "&Save": the pending result into a bitmap or FITS file and a new slot.
+  void cmdSave_Click();
   void mnuFileSel_Click(int index);
   void mnuToolSel_Click(int index);
   void mnuConfSel_Click(int index);
@@ -108,10 +131,17 @@ class frmCombine : public QMainWindow {
   Integer selected2() const { return Selected2; }
   Integer combineMode() const { return CombineMode; }
   const std::string& methodKey() const { return MethodKey; }
+  // The sources of the result on show (-1 once a source has been closed).
+  Integer source1Index() const { return Source1Index; }
+  Integer source2Index() const { return Source2Index; }
   CommonDialog& CMDialog1() { return CMDialog1_; }
 
  protected:
   void closeEvent(QCloseEvent* e) override;
+  // Enter runs "&Combine Images" unless a command button has the focus.
+  void keyPressEvent(QKeyEvent* e) override;
+  // Focus on a multiplier box selects its whole text.
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   friend class MultiProbe;
@@ -125,6 +155,23 @@ class frmCombine : public QMainWindow {
   void SetCombineMode(Integer mode);
   // A list's choice loads its preview: which is 1 or 2.
   void LoadPreview(int which);
+  std::vector<QRadioButton*> Options() const;
+  // The states of a shown result (true) or of none (false): the command
+  // buttons, the method buttons, the lists and the frame's locked items.
+  void ShowResultState(bool shown);
+  // Builds the combined image file "temp.bmp" from the blocks read; false
+  // (reported) when a block or the file could not be read or written.
+  bool CombineIntoResultFile(CombineMethod method, Single m1, Single m2);
+  // A closed slot while a result is pending: the recorded sources follow
+  // their slots down, a closed source is forgotten.
+  void SourcesAfterClose(int closed);
+  // Both sources open and holding full-depth data of their working
+  // bitmaps' size, of the types the mode combines at 16 bits.
+  bool SixteenBitsOffered() const;
+  // The FITS write of the save into path for the new slot k.
+  bool WriteFitsFile(const std::string& path, int k);
+  // The saved image joins the open images as slot k under title.
+  void AddNewSlot(int k, const std::string& title);
 
   Controls ui_;
   MultiFrame* frame_ = nullptr;
@@ -137,6 +184,16 @@ class frmCombine : public QMainWindow {
   Integer Selected2 = 0;
   Integer CombineMode = 0;
   std::string MethodKey;
+  Integer Source1Index = 0;
+  Integer Source2Index = 0;
+  // What made the result on show, for the 16-bit save and the comment card:
+  // later edits of the boxes and closes change none of it.
+  struct KeptCombination {
+    CombineMethod method = CombineMethod::Add;
+    Single m1 = 1.0f;
+    Single m2 = 1.0f;
+    std::string name1, name2;
+  } kept_;
 };
 
 }  // namespace vt

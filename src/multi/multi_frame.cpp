@@ -95,11 +95,22 @@ void MultiFrame::ShowHelp(int index) {
   }
 }
 
-void MultiFrame::SwitchTo(const char* target) {
+void MultiFrame::SwitchTo(const char* target, bool storePosition) {
   if (!target) return;
   asked_ = true;
   // Nothing to commit: while a result is shown the switch items are locked.
-  if (!SwitchMainWindow(*window_, target, true, nullptr)) asked_ = false;
+  if (!SwitchMainWindow(*window_, target, storePosition, nullptr)) asked_ = false;
+}
+
+bool MultiFrame::OfferAligner() {
+  const std::string question = std::string("The images can not be combined unless they are the same size!") +
+                               "\r" + "Do you want to switch to the size and alignment program?";
+  if (platform::Message(question, "SIZE ERROR", platform::Buttons::YesNoCancel) !=
+      platform::Answer::Yes)
+    return false;
+  SwitchTo("frmAlign", false);
+  // Still here when no aligner is registered: the switch then did nothing.
+  return asked_;
 }
 
 bool MultiFrame::AskLeave() const {

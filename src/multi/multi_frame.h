@@ -66,9 +66,16 @@ class MultiFrame : public QObject {
   void ShowTool(int index);
   // Help: item 0 the help file, item 2 the About box; no position stored.
   void ShowHelp(int index);
-  // Stores the position, shows target and unloads the window; nothing is
-  // committed (a shown result locks the switch items).
-  void SwitchTo(const char* target);
+  // Stores the position (unless storePosition is false: the target then
+  // opens where the position was stored last), shows target and unloads
+  // the window; nothing is committed (a shown result locks the switch
+  // items).
+  void SwitchTo(const char* target, bool storePosition = true);
+  // The combining windows' answer to sources of different sizes: the
+  // "SIZE ERROR" question; Yes shows the aligner at the position stored
+  // last (none is stored here) and unloads the window. True when the
+  // window is left; false for No, Cancel, or no aligner to show.
+  bool OfferAligner();
   // File > Exit: asks first while a result is shown; No keeps everything.
   void Exit();
   // The window's closeEvent: a title-bar close while a result is shown asks

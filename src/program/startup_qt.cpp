@@ -7,6 +7,7 @@
 #include "app/window_registry.h"
 #include "dialogs/frmVTSplash.h"
 #include "enhance/frmMask.h"
+#include "enhance/frmFilter.h"
 #include "enhance/frmScale.h"
 #include "multi/frmAlign.h"
 #include "multi/frmColor.h"
@@ -20,6 +21,7 @@ void RegisterWindows() {
   SetWindowFactory("frmExamine", [] { return new frmExamine; });
   SetWindowFactory("frmScale", [] { return new frmScale; });
   SetWindowFactory("frmMask", [] { return new frmMask; });
+  SetWindowFactory("frmFilter", [] { return new frmFilter; });
   SetWindowFactory("frmAlign", [] { return new frmAlign; });
   SetWindowFactory("frmCombine", [] { return new frmCombine; });
   SetWindowFactory("frmColor", [] { return new frmColor; });

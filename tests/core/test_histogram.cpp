@@ -220,3 +220,34 @@ TEST_F(HistogramState, CountsThePixelBlockOnShow) {
   EXPECT_EQ(ModVT::HistDecades, 2.0f);
   EXPECT_EQ(ppd, 80);
 }
+
+namespace {
+
+// A block large enough to be counted in bands on several threads: the same
+// counts as one plain pass, padding and a block cut short included.
+TEST(CountGreyLevelsBands, LargeBlocksCountAsOnePlainPass) {
+  struct Case {
+    int64_t w, h, stride;
+    size_t cut;  // bytes left out at the end
+  };
+  const Case cases[] = {{1501, 1003, 1504, 0}, {4096, 300, 4096, 0}, {999, 2000, 1000, 1234567}, {3, 200000, 4, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+    std::vector<uint8_t> px(static_cast<size_t>(c.stride * c.h));
+    for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
+    const size_t size = px.size() - c.cut;
+    std::array<double, 256> plain{};
+    for (int64_t y = 0; y < c.h; ++y)
+      for (int64_t x = 0; x < c.w; ++x) {
+        const size_t at = static_cast<size_t>(y * c.stride + x);
+        if (at < size && y * c.stride < static_cast<int64_t>(size)) plain[px[at]] += 1;
+      }
+    vt::HistogramCounts counts{};
+    counts[7] = 5;  // added to, not cleared
+    plain[7] += 5;
+    vt::CountGreyLevels(px.data(), size, c.w, c.h, c.stride, counts);
+    for (int g = 0; g < 256; ++g) ASSERT_EQ(counts[g], plain[g]) << g;
+  }
+}
+
+}  // namespace

@@ -276,7 +276,11 @@ TEST_F(AlignMark, WithAutoAdjustAPressLandsOnTheStarsCentroid) {
     ModVT::AutoAdjustRadius = static_cast<Integer>(c.radius);
     ModVT::AutoAdjustThreshold = static_cast<Integer>(c.threshold);
     const MarkPoint want = ReferenceCentre(px, stride, W, H, c.x, c.y, c.radius, c.threshold);
+    const uint8_t* storage = ModVT::PixelBytes.data();
     Press(c.x, c.y);
+    // The shown block is back in place, the same storage, unchanged.
+    EXPECT_EQ(ModVT::PixelBytes.data(), storage);
+    EXPECT_EQ(ModVT::PixelBytes, px);
     ExpectMarkAt(0, want.x, want.y, W, H, px[static_cast<size_t>(want.y) * stride + want.x]);
     EXPECT_EQ(Crosses(), CrossAt(want.x, want.y));
     EXPECT_EQ(ModVT::CursorX, static_cast<Single>(want.x));
@@ -284,6 +288,37 @@ TEST_F(AlignMark, WithAutoAdjustAPressLandsOnTheStarsCentroid) {
   }
   // The first case must have moved the mark, or the test proves nothing.
   EXPECT_NE(ReferenceCentre(px, stride, W, H, 15, 10, 5, 10), (MarkPoint{15, 10}));
+}
+
+TEST_F(AlignMark, CentringALargeImageNeedsNoCopyOfIt) {
+  VT_SKIP_WITHOUT_ADDRESS_LIMITS();
+  // 4096 x 4096 levels of 100 around one bright pixel: a copy of the block
+  // (16 MiB) does not fit in the 4 MiB left.
+  const int W = 4096, H = 4096;
+  std::vector<uint8_t> px(static_cast<size_t>(W) * H, 100);
+  px[static_cast<size_t>(2000) * W + 3001] = 255;
+  ASSERT_TRUE(WriteWorkingBitmap(SlotFilePath(0), DataFilePath("gr_8.bm_"),
+                                 StandardFields(W, H, static_cast<uint32_t>(px.size())), px.data(),
+                                 px.size()));
+  ModVT::SlotNames[0] = "large.bmp";
+  ModVT::SlotPixelType[0] = 1;
+  ModVT::OpenImageCount = 1;
+  ModVT::CurrentSlot = 0;
+  w = new frmAlign;  // deletes itself when the test closes it
+  w->show();
+  QCoreApplication::processEvents();
+  ModVT::AutoAdjustOn = true;
+  ModVT::AutoAdjustRadius = 3;
+  ModVT::AutoAdjustThreshold = 200;
+  ASSERT_EQ(ModVT::PixelBytes.size(), px.size());
+  const bool threw = test::RunWithAddressSpaceHeadroom(int64_t{4} << 20, [&] {
+    w->picMark_MouseDown(QPoint(3000, H - 1 - 2001), Qt::LeftButton);
+  });
+  EXPECT_FALSE(threw);
+  EXPECT_EQ(ModVT::CursorX, 3001.0f);
+  EXPECT_EQ(ModVT::CursorY, 2000.0f);
+  EXPECT_EQ(ModVT::PixelBytes.size(), px.size());
+  EXPECT_EQ(ModVT::PixelBytes[static_cast<size_t>(2000) * W + 3001], 255);
 }
 
 TEST_F(AlignMark, AnUnreadableSlotShowsNoPictureAndTakesNoMark) {

@@ -315,6 +315,8 @@ TEST_F(ScaleWindow, ASwitchToAWindowNotBuiltDoesNothing) {
   frmScale* w = Open();
   Choose(w, 0, 10, 200);
   w->ui().cmdApply->click();
+  // A window whose maker is not registered, as the filter window once was.
+  SetWindowFactory("frmFilter", nullptr);
   w->ways().mnuOptSel_Click(4);  // the filter window
   Settle();
   EXPECT_EQ(Shown<frmScale>(), w);

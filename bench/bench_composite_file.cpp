@@ -1,0 +1,104 @@
+// Speed of the RGB composite's whole Combine at 4096 x 4096: three working
+// bitmaps read, scaled, interleaved and written as a 24-bit "temp.bmp",
+// beside the plain floor of the same file work: three plain reads of the
+// sources' blocks and one plain write of a file the composite's size.
+//
+// Run: build/bin/bench_composite_file
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench_support.h"
+#include "formats/working_bitmap.h"
+#include "multi/composite_file.h"
+#include "multi/ops/composite_header.h"
+#include "pixels/parallel.h"
+
+namespace {
+
+using namespace vt;
+
+constexpr int kSide = 4096;
+constexpr int64_t kBlock = int64_t{kSide} * kSide;
+
+// The folder of the data files: TANDRY_DATA_DIR, else the program's own.
+std::string DataFolder() {
+  if (const char* d = std::getenv("TANDRY_DATA_DIR")) return d;
+  std::vector<char> buf(4096, '\0');
+  const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+  std::string exe(buf.data(), n > 0 ? static_cast<size_t>(n) : 0);
+  return exe.substr(0, exe.find_last_of('/'));
+}
+
+struct Files {
+  bench::TempFolder folder{"tandry-bench-composite-XXXXXX"};
+  std::string sources[3];
+  std::string target;
+  Files() {
+    for (int c = 0; c < 3; ++c) {
+      std::vector<uint8_t> px(static_cast<size_t>(kBlock));
+      std::mt19937 rng(31 + c);
+      for (auto& v : px) v = static_cast<uint8_t>(rng());
+      sources[c] = folder.path + "/" + std::to_string(c) + "temp.bmp";
+      if (!WriteWorkingBitmap(sources[c], DataFolder() + "/gr_8.bm_",
+                              StandardFields(kSide, kSide, static_cast<uint32_t>(kBlock)), px.data(),
+                              px.size()))
+        std::abort();
+    }
+    target = folder.path + "/temp.bmp";
+  }
+};
+
+Files& TheFiles() {
+  static Files f;
+  return f;
+}
+
+void BM_Baseline_ReadThreeFilesWriteOne(benchmark::State& state) {
+  Files& f = TheFiles();
+  const int64_t out = Stride24(kSide) * kSide + kCompositeHeaderSize;
+  std::vector<uint8_t> block(static_cast<size_t>(kBlock)), file(static_cast<size_t>(out), 1);
+  for (auto _ : state) {
+    for (const std::string& s : f.sources) {
+      const int fd = ::open(s.c_str(), O_RDONLY | O_CLOEXEC);
+      const ssize_t r = ::pread(fd, block.data(), block.size(), kWorkingHeaderSize);
+      ::close(fd);
+      if (r != kBlock) state.SkipWithError("short read");
+    }
+    const int fd = ::open(f.target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const ssize_t w = ::write(fd, file.data(), file.size());
+    ::close(fd);
+    if (w != out) state.SkipWithError("short write");
+  }
+  state.SetBytesProcessed(state.iterations() * (3 * kBlock + out));
+  state.counters["threads"] = WorkerCount();
+}
+
+void BM_WholeCombine(benchmark::State& state) {
+  Files& f = TheFiles();
+  CompositeRequest q;
+  q.sources = {f.sources[0], f.sources[1], f.sources[2]};
+  q.factors = {1.5f, 1.0f, 0.75f};
+  q.blockSize = kBlock;
+  q.width = q.height = q.rowStride = kSide;
+  q.templatePath = DataFolder() + "/gr_24.bm_";
+  q.target = f.target;
+  const int64_t out = Stride24(kSide) * kSide + kCompositeHeaderSize;
+  for (auto _ : state) {
+    auto made = WriteCompositeFile(q);
+    if (!made) state.SkipWithError(made.failure().text.c_str());
+    benchmark::DoNotOptimize(made);
+  }
+  state.SetBytesProcessed(state.iterations() * (3 * kBlock + out));
+  state.counters["threads"] = WorkerCount();
+}
+
+}  // namespace
+
+BENCHMARK(BM_Baseline_ReadThreeFilesWriteOne)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WholeCombine)->Unit(benchmark::kMillisecond)->UseRealTime();

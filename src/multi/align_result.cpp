@@ -1,0 +1,266 @@
+// Align and Resize and Undo of the aligner: the crop of the marked images
+// to their common area, the mosaic of them in a new slot, the lock of the
+// window while the result is pending, and taking the result back.
+//
+// Align is all or nothing: every file step is checked, and when one fails
+// for any marked slot the slots already cropped get their hold files back,
+// nothing is renamed and no result is pending.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <new>
+
+#include "app/image_list.h"
+#include "app/image_view.h"
+#include "app/picture_box.h"
+#include "core/image_files.h"
+#include "core/workfiles.h"
+#include "formats/working_bitmap.h"
+#include "multi/align_steps.h"
+#include "multi/frmAlign.h"
+#include "multi/multi_frame.h"
+#include "multi/ops/crop.h"
+#include "multi/ops/mosaic_paste.h"
+#include "multi/ops/mosaic_sources.h"
+#include "platform/platform.h"
+
+namespace vt {
+
+namespace {
+constexpr const char* kAlignCaption = "ALIGN ERROR";
+
+void AlignError(const std::string& text) {
+  platform::SetPointer(platform::Pointer::Default);
+  platform::Message(text, kAlignCaption);
+}
+}  // namespace
+
+const SingleArray2D& frmAlign::cropData(int slot) const {
+  static const SingleArray2D kNone;
+  return slot >= 0 && slot < kSlotCount ? CropData[static_cast<size_t>(slot)] : kNone;
+}
+
+std::vector<int> frmAlign::MarkedSlots() const {
+  std::vector<int> out;
+  const int n = ModVT::OpenImageCount > kSlotCount ? kSlotCount : ModVT::OpenImageCount;
+  for (int i = 0; i < n; ++i)
+    if (Marked[static_cast<size_t>(i)]) out.push_back(i);
+  return out;
+}
+
+void frmAlign::cmdAlign_Click() {
+  if (ModVT::OpenImageCount <= 0) return;
+  // A pending result is saved or undone first (the button is locked then).
+  if (frame_->UnsavedResult()) return;
+  const std::vector<int> marked = MarkedSlots();
+  if (marked.size() < 2) return;
+  if (AlignMode == 0)
+    CropImages(marked);
+  else
+    MosaicImages(marked);
+}
+
+void frmAlign::CropImages(const std::vector<int>& marked) {
+  std::vector<SlotMark> marks;
+  for (int n : marked) marks.push_back(Marks[static_cast<size_t>(n)]);
+  const OpResult<CropExtents> extents = CropExtentsOf(marks);
+  if (!extents) {
+    AlignError("The images cannot be aligned: " + extents.refusal().reason);
+    return;
+  }
+  platform::SetPointer(platform::Pointer::Hourglass);
+  const CropExtents e = extents.value();
+
+  std::vector<int> done;  // slots whose working bitmap is their crop now
+  std::array<SingleArray2D, kSlotCount> cropped;
+  std::string err;
+  try {
+    for (int n : marked) {
+      const SlotMark& m = Marks[static_cast<size_t>(n)];
+      const Integer type = ModVT::SlotPixelType[n];
+      // The full-depth data is cut first: a refusal there leaves no file
+      // to take back.
+      if (type == 2 || type == 4 || type == -4) {
+        OpResult<SingleArray2D> data = CropFullDepth(ModVT::SlotData[n], m, e);
+        if (!data) {
+          err = "The full-depth data of " + ModVT::SlotNames[n] + " could not be cropped: " +
+                data.refusal().reason;
+          break;
+        }
+        cropped[static_cast<size_t>(n)] = data.take();
+      }
+      err = CropSlotFile({SlotFilePath(n), HoldFilePath(n), ResultFilePath(),
+                          DataFilePath(kGreyTemplateName)},
+                         m, e);
+      if (!err.empty()) break;
+      done.push_back(n);
+    }
+  } catch (const std::bad_alloc&) {
+    err = "There is not enough memory to crop the images.";
+  }
+  if (!err.empty()) {
+    for (int n : done) RestoreHoldFile(HoldFilePath(n), SlotFilePath(n));
+    DeleteFile(ResultFilePath());
+    AlignError(err + " The images were left as they were.");
+    if (ModVT::OpenImageCount > 0 && ShownSlot >= 0 && ShownSlot < ModVT::OpenImageCount)
+      DisplayImage(ShownSlot);
+    return;
+  }
+
+  Crop = e;
+  LastAligned = 0;
+  for (int n : marked) {
+    CropData[static_cast<size_t>(n)] = std::move(cropped[static_cast<size_t>(n)]);
+    ModVT::SlotNames[n] = "~" + ModVT::SlotNames[n];
+    list_->RenameQuietly(n, QString::fromStdString(ModVT::SlotNames[n]));
+    if (n > LastAligned) LastAligned = static_cast<Integer>(n);
+  }
+  // Shown while the result is not yet pending, so the slot's cross and
+  // read-outs are written as for any marked slot; they are then put where
+  // the star lies in the crop, the same place in every cropped image.
+  list_->Select(LastAligned);
+  DisplayImage(LastAligned);
+  ShownSlot = LastAligned;
+  view_->ClearMarks();
+  view_->DrawCross(Crop.left, Crop.below);
+  ui_.txbXX->setText(QString::number(Crop.left + 1));
+  ui_.txbYY->setText(QString::number(Crop.below + 1));
+  LockForResult();
+}
+
+void frmAlign::MosaicImages(const std::vector<int>& marked) {
+  if (ModVT::OpenImageCount >= kSlotCount) {
+    platform::Message("Only 10 files may be open at once.", "FILE LIMIT");
+    return;
+  }
+  bool keep16 = SixteenBitCheck(Marked, ModVT::SlotPixelType);
+  std::vector<SlotMark> marks;
+  for (int n : marked) marks.push_back(Marks[static_cast<size_t>(n)]);
+  const OpResult<MosaicExtents> extents = MosaicExtentsOf(marks);
+  if (!extents) {
+    AlignError("The mosaic cannot be built: " + extents.refusal().reason);
+    return;
+  }
+  const MosaicExtents e = extents.value();
+  const int k = ModVT::OpenImageCount;
+  platform::SetPointer(platform::Pointer::Hourglass);
+
+  std::string err;
+  PixelBlock canvas;
+  SingleArray2D deep;
+  try {
+    OpResult<PixelBlock> c = NewMosaicCanvas(e);
+    if (!c) err = "The mosaic cannot be built: " + c.refusal().reason;
+    if (err.empty()) canvas = c.take();
+    if (err.empty() && keep16) {
+      OpResult<SingleArray2D> d = NewMosaicFullDepth(e);
+      // Without room for the full-depth canvas the mosaic is still built,
+      // at 8 bits.
+      if (d)
+        deep = d.take();
+      else
+        keep16 = false;
+    }
+    for (size_t i = 0; err.empty() && i < marked.size(); ++i) {
+      const int n = marked[i];
+      const SlotMark& m = Marks[static_cast<size_t>(n)];
+      PixelBlock source;
+      err = ReadSlotBlock(SlotFilePath(n), source);
+      if (!err.empty()) break;
+      if (OpProblem p = PasteBlock(canvas, source, m, e)) {
+        err = "The image " + ModVT::SlotNames[n] + " could not be pasted: " + p->reason;
+        break;
+      }
+      // Full-depth data that does not fit its picture leaves the mosaic at
+      // 8 bits rather than with a hole in its data.
+      if (keep16 && PasteFullDepth(deep, ModVT::SlotData[n], m, e)) {
+        keep16 = false;
+        deep = SingleArray2D{};
+      }
+    }
+    if (err.empty()) err = WriteCanvasFile(SlotFilePath(k), DataFilePath(kGreyTemplateName), canvas);
+  } catch (const std::bad_alloc&) {
+    err = "There is not enough memory to build the mosaic.";
+    DeleteFile(SlotFilePath(k));
+  }
+  if (!err.empty()) {
+    AlignError(err + " No mosaic was made.");
+    return;
+  }
+
+  Mosaic = e;
+  Keep16 = keep16;
+  MosaicData = std::move(deep);
+  // The new slot holds nothing of a slot closed before: its name, type and
+  // data are given by the save.
+  ModVT::SlotNames[k].clear();
+  ModVT::SlotPixelType[k] = 1;
+  ModVT::SlotData[k].Clear();
+  ModVT::SlotHeaders[k].clear();
+  ModVT::SlotFileSizes[k].clear();
+  Marked[static_cast<size_t>(k)] = false;
+  Marks[static_cast<size_t>(k)] = SlotMark{};
+  list_->InsertQuietly(k, "Mosaic...");
+  ModVT::OpenImageCount = static_cast<Integer>(k + 1);
+  // The list's choice shows the new slot (its picture, sizes and view).
+  list_->Select(k);
+  ui_.txbXX->clear();
+  ui_.txbYY->clear();
+  ui_.txbLum->clear();
+  ui_.Combo1->setFocus();
+  LockForResult();
+}
+
+void frmAlign::LockForResult() {
+  frame_->SetUnsavedResult(true);
+  ui_.cmdAlign->setEnabled(false);
+  ui_.cmdSave->setEnabled(true);
+  ui_.cmdCancel->setEnabled(true);
+  platform::SetPointer(platform::Pointer::Default);
+}
+
+void frmAlign::UnlockAfterResult() {
+  frame_->SetUnsavedResult(false);
+  ui_.cmdAlign->setEnabled(true);
+  ui_.cmdSave->setEnabled(false);
+  ui_.cmdCancel->setEnabled(false);
+}
+
+void frmAlign::cmdCancel_Click() {
+  if (!frame_->UnsavedResult()) return;
+  Keep16 = false;
+  if (AlignMode == 0) {
+    for (int n : MarkedSlots()) {
+      // Only a slot whose picture came back loses its processed mark.
+      if (!RestoreHoldFile(HoldFilePath(n), SlotFilePath(n))) continue;
+      std::string& name = ModVT::SlotNames[n];
+      if (!name.empty()) name.erase(0, 1);
+      list_->RenameQuietly(n, QString::fromStdString(name));
+      CropData[static_cast<size_t>(n)] = SingleArray2D{};
+    }
+  } else if (ModVT::OpenImageCount > 0) {
+    const int k = ModVT::OpenImageCount - 1;
+    DeleteFile(SlotFilePath(k));
+    SuppressComboEvents = true;
+    list_->RemoveQuietly(k);
+    SuppressComboEvents = false;
+    ModVT::OpenImageCount = static_cast<Integer>(k);
+    // Nothing of the removed slot lingers past the open ones.
+    ModVT::SlotNames[k].clear();
+    ModVT::SlotPixelType[k] = 0;
+    ModVT::SlotData[k].Clear();
+    ModVT::SlotHeaders[k].clear();
+    ModVT::SlotFileSizes[k].clear();
+    MosaicData = SingleArray2D{};
+  }
+  Marks.fill(SlotMark{});
+  Marked.fill(false);
+  MarkActive = false;
+  ShownSlot = -1;
+  if (ModVT::OpenImageCount > 0) list_->Select(ModVT::OpenImageCount - 1);
+  UnlockAfterResult();
+  ui_.Combo1->setFocus();
+  platform::SetPointer(platform::Pointer::Default);
+}
+
+}  // namespace vt

@@ -1,0 +1,84 @@
+#include "multi/align_steps.h"
+
+#include <filesystem>
+#include <new>
+
+#include "formats/file_io.h"
+#include "formats/working_bitmap.h"
+#include "multi/ops/crop.h"
+
+namespace vt {
+
+namespace {
+// The largest side of a working bitmap this program writes.
+constexpr int64_t kSideLimit = 32767;
+}  // namespace
+
+std::string ReadSlotBlock(const std::string& slotFile, PixelBlock& block) {
+  const BitmapHeader h = ReadBitmapHeaderOf(slotFile);
+  if (!h.complete)
+    return "The working copy " + slotFile + " could not be read.";
+  if (h.width < 1 || h.height < 1 || h.width > kSideLimit || h.height > kSideLimit)
+    return "The working copy " + slotFile + " does not hold an image of a size this program writes.";
+  // The block the rows span; a short file reads as 0 where it ends.
+  const int64_t size = h.stride * h.height;
+  Outcome<WorkingPixels> px = ReadWorkingPixelsOf(slotFile, size);
+  if (!px) return "There is not enough memory to read " + slotFile + ".";
+  block.width = static_cast<int32_t>(h.width);
+  block.height = static_cast<int32_t>(h.height);
+  block.stride = static_cast<int32_t>(h.stride);
+  block.bytes = std::move(px.value().bytes);
+  return {};
+}
+
+std::string WriteCanvasFile(const std::string& target, const std::string& greyTemplate,
+                            const PixelBlock& canvas) {
+  TemplateStatus status = TemplateStatus::Ok;
+  const bool written = WriteWorkingBitmap(
+      target, greyTemplate,
+      StandardFields(static_cast<uint32_t>(canvas.width), static_cast<uint32_t>(canvas.height),
+                     static_cast<uint32_t>(canvas.bytes.size())),
+      canvas.bytes.data(), canvas.bytes.size(), &status);
+  if (written) return {};
+  DeleteFile(target);
+  if (status != TemplateStatus::Ok)
+    return "The bitmap template " + greyTemplate + " is missing or damaged, so " + target +
+           " could not be written.";
+  return "The file " + target + " could not be written.";
+}
+
+std::string CropSlotFile(const CropFiles& files, const SlotMark& mark, const CropExtents& e) {
+  PixelBlock source;
+  std::string err = ReadSlotBlock(files.slotFile, source);
+  if (!err.empty()) return err;
+  OpResult<PixelBlock> crop = CropBlock(source, mark, e);
+  if (!crop) return "The crop of " + files.slotFile + " was refused: " + crop.refusal().reason;
+  source = PixelBlock{};  // the memory back before the file is built
+  err = WriteCanvasFile(files.buildFile, files.greyTemplate, crop.value());
+  if (!err.empty()) return err;
+  // The hold file first, as a second name of the working bitmap (or a copy
+  // where the folder has no links), so the slot keeps its working bitmap
+  // while the crop is renamed onto it.
+  DeleteFile(files.holdFile);
+  std::error_code ec;
+  std::filesystem::create_hard_link(files.slotFile, files.holdFile, ec);
+  if (ec && !CopyFile(files.slotFile, files.holdFile)) {
+    DeleteFile(files.holdFile);
+    DeleteFile(files.buildFile);
+    return "The working copy " + files.slotFile + " could not be kept as " + files.holdFile + ".";
+  }
+  if (!ReplaceFile(files.buildFile, files.slotFile)) {
+    DeleteFile(files.holdFile);
+    DeleteFile(files.buildFile);
+    return "The crop " + files.buildFile + " could not replace the working copy " + files.slotFile +
+           ".";
+  }
+  return {};
+}
+
+bool RestoreHoldFile(const std::string& holdFile, const std::string& slotFile) {
+  if (!FileExists(holdFile)) return false;
+  return ReplaceFile(holdFile, slotFile);
+}
+
+}  // namespace vt
