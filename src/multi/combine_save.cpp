@@ -16,6 +16,7 @@
 #include "app/busy_scope.h"
 #include "app/image_list.h"
 #include "core/ModVT.h"
+#include "core/combine_slots.h"
 #include "core/fits_save.h"
 #include "core/image_files.h"
 #include "core/save_target.h"
@@ -74,21 +75,12 @@ bool frmCombine::SixteenBitsOffered() const {
 
 bool frmCombine::SixteenBitSave() {
   platform::SetPointer(platform::Pointer::Hourglass);
-  const Integer kept = ModVT::CurrentSlot;
-  // Each source by its own type, minimum and maximum; the normalised data
-  // is taken over, not copied again.
-  ModVT::CurrentSlot = Source1Index;
-  Normalize16();
-  SingleArray2D a = std::move(ModVT::ImageData);
-  ModVT::CurrentSlot = Source2Index;
-  Normalize16();
-  SingleArray2D b = std::move(ModVT::ImageData);
-  ModVT::ImageData = SingleArray2D{};
-  ModVT::CurrentSlot = kept;
-  if (Combine16Into(a, b, kept_.method, kept_.m1, kept_.m2, ModVT::ImageData)) return false;
-  SizeSixteenBitBuffer();
-  PackSixteenBit();
-  return true;
+  // Each source by its own type, minimum and maximum.
+  return CombineSlotsSixteenBit(
+      Source1Index, Source2Index,
+      [this](const SingleArray2D& a, const SingleArray2D& b, SingleArray2D& out) {
+        return !Combine16Into(a, b, kept_.method, kept_.m1, kept_.m2, out);
+      });
 }
 
 void frmCombine::cmdSave_Click() {

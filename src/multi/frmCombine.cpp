@@ -15,16 +15,15 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <new>
 
 #include "app/image_list.h"
 #include "app/twips.h"
 #include "app/up_down.h"
+#include "core/combine_slots.h"
 #include "core/image_files.h"
 #include "core/save_target.h"
 #include "core/workfiles.h"
 #include "enhance/ops/preview_fit.h"
-#include "formats/working_bitmap.h"
 #include "multi/multi_frame.h"
 #include "multi/ops/combine_bytes.h"
 #include "multi/ops/multiplier_check.h"
@@ -497,60 +496,14 @@ void frmCombine::cmdCombine_Click() {
 bool frmCombine::CombineIntoResultFile(CombineMethod method, Single m1, Single m2) {
   // N bytes of each block, row padding included: image #2's header values,
   // which equal image #1's.
-  const int64_t n = ModVT::PixelDataSize;
-  const std::string file1 = SlotFilePath(Selected1), file2 = SlotFilePath(Selected2);
-  const std::string result = ResultFilePath();
-  auto readBlock = [n](const std::string& path, std::vector<uint8_t>& out) -> bool {
-    if (n <= 0 || n > INT32_MAX) {
-      ReportSaveError("The pixels of " + path + " could not be read, so nothing was combined.");
-      return false;
-    }
-    Outcome<WorkingPixels> got = ReadWorkingPixelsOf(path, n);
-    if (!got.ok() || !got.value().complete) {
-      ReportSaveError("The pixels of " + path +
-                      " could not be read whole, so nothing was combined.");
-      return false;
-    }
-    out = std::move(got.value().bytes);
-    return true;
-  };
-  std::vector<uint8_t> a, b;
-  if (!readBlock(file1, a) || !readBlock(file2, b)) return false;
-  // The result is built over image #1's block.
-  if (CombineBytes(a, b, a, method, m1, m2)) {
-    ReportSaveError("The two images could not be combined, so " + result + " was not written.");
-    return false;
-  }
-  b.clear();
-  b.shrink_to_fit();
-
-  std::vector<uint8_t> header;
-  const TemplateStatus st = LoadTemplate(DataFilePath(kGreyTemplateName), header);
-  if (st != TemplateStatus::Ok) {
-    ReportSaveError(std::string("The bitmap template \"") + kGreyTemplateName +
-                    "\" is missing or damaged, so " + result + " was not written.");
-    return false;
-  }
-  const int64_t image = static_cast<int64_t>(ModVT::ImageHeight) * ModVT::RowStride;
-  const HeaderField fields[] = {
-      {3, static_cast<uint32_t>(image + kWorkingHeaderSize)},
-      {35, static_cast<uint32_t>(image)},
-      {19, static_cast<uint32_t>(ModVT::ImageWidth)},
-      {23, static_cast<uint32_t>(ModVT::ImageHeight)},
-  };
-  for (const HeaderField& f : fields) {
-    const std::array<uint8_t, 4> bytes = LongBytesOf(f.value);
-    std::copy(bytes.begin(), bytes.end(), header.begin() + (f.position - 1));
-  }
-  const std::string err =
-      WriteFileReplacing(result, {{header.data(), header.size()}, {a.data(), a.size()}});
-  if (!err.empty()) {
-    DeleteFile(result);
-    ReportSaveError(err);
-    return false;
-  }
-  ModVT::PixelBytes = std::move(a);
-  return true;
+  const std::string err = CombineSlotBlocks(
+      Selected1, Selected2, ModVT::PixelDataSize,
+      [=](std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+        return !CombineBytes(a, b, a, method, m1, m2);
+      });
+  if (err.empty()) return true;
+  ReportSaveError(err);
+  return false;
 }
 
 void frmCombine::cmdUndo_Click() {

@@ -131,6 +131,25 @@ class FilterSave : public GuiTest {
   bool sixteenOffered = false;
 };
 
+// --- set-up over a 16-bit slot -----------------------------------------------------
+
+TEST_F(FilterSave, TheWindowOpensOverASixteenBitSlotAndFiltersItsPicture) {
+  const SingleArray2D data = Data16(30, 20, 0, 20000);
+  PutFitsSlot(0, data, 2, "deep.fts");
+  M::CurrentImageName = "deep.fts";
+  const PixelBlock slot = ReadBlockFile(SlotFilePath(0));
+  frmFilter* w = Open();
+  EXPECT_EQ(w->windowTitle().toStdString(), "  Vorell Tandry Image Filter:  deep.fts");
+  EXPECT_EQ(M::PixelBytes, slot.bytes);
+  EXPECT_EQ(w->state(), PreviewState::Idle);
+  Choose(w, 1, 1);
+  w->ui().cmdApply->click();
+  EXPECT_EQ(ReadBlockFile(ResultFilePath()).bytes, Filtered8(slot, 1, 1).bytes);
+  // The slot's full-depth data are left for the save.
+  EXPECT_EQ(M::SlotPixelType[0], 2);
+  EXPECT_EQ(M::SlotData[0].values, data.values);
+}
+
 // --- bitmap ----------------------------------------------------------------------
 
 TEST_F(FilterSave, AnUnchangedSlotSavedAsBitmapIsCopied) {

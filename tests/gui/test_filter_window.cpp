@@ -354,6 +354,8 @@ TEST_F(FilterWindow, WhileAFilterRunsOnlyTheCancelAndTheMagnifierAreLive) {
         }
       for (QWidget* x : std::initializer_list<QWidget*>{c.ProgressBar1, c.picMag, c.HScroll, c.VScroll})
         EXPECT_TRUE(x->isEnabled()) << x->objectName().toStdString();
+      // The cancel pointer over the bar.
+      EXPECT_EQ(c.ProgressBar1->cursor().shape(), Qt::BitmapCursor);
       // Neither a second Apply, a choice, a way out nor the close box.
       w->cmdApply_Click();
       w->ways().mnuFileSel_Click(4);
@@ -374,6 +376,7 @@ TEST_F(FilterWindow, WhileAFilterRunsOnlyTheCancelAndTheMagnifierAreLive) {
   EXPECT_EQ(ReadBlockFile(Temp()), Reference(block, 1, 1));
   EXPECT_TRUE(c.Toolbar1->isEnabled());
   EXPECT_TRUE(c.mnuHelpSel[0]->isEnabled());
+  EXPECT_FALSE(c.ProgressBar1->testAttribute(Qt::WA_SetCursor));
 }
 
 TEST_F(FilterWindow, AFailedCopyIntoTempIsReportedAndEndsIdle) {

@@ -1,0 +1,76 @@
+#include "core/combine_slots.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <new>
+
+#include "core/ModVT.h"
+#include "core/fits_save.h"
+#include "core/workfiles.h"
+#include "formats/file_io.h"
+#include "formats/working_bitmap.h"
+
+namespace vt {
+
+std::string CombineSlotBlocks(int slot1, int slot2, int64_t n, const BlockCombination& combine) {
+  const std::string result = ResultFilePath();
+  auto readBlock = [n](int slot, std::vector<uint8_t>& out) -> std::string {
+    const std::string path = SlotFilePath(slot);
+    if (n <= 0 || n > INT32_MAX) return "The pixels of " + path + " could not be read, so nothing was combined.";
+    Outcome<WorkingPixels> got = ReadWorkingPixelsOf(path, n);
+    if (!got.ok()) return "There is not enough memory to read " + path + ", so nothing was combined.";
+    if (!got.value().complete)
+      return "The pixels of " + path + " could not be read whole, so nothing was combined.";
+    out = std::move(got.value().bytes);
+    return {};
+  };
+  std::vector<uint8_t> a, b;
+  std::string err = readBlock(slot1, a);
+  if (err.empty()) err = readBlock(slot2, b);
+  if (!err.empty()) return err;
+  if (!combine(a, b)) return "The two images could not be combined, so " + result + " was not written.";
+  b = {};
+
+  std::vector<uint8_t> header;
+  if (LoadTemplate(DataFilePath(kGreyTemplateName), header) != TemplateStatus::Ok)
+    return std::string("The bitmap template \"") + kGreyTemplateName + "\" is missing or damaged, so " +
+           result + " was not written.";
+  // File size, image size, width and height, in this order.
+  const int64_t image = static_cast<int64_t>(ModVT::ImageHeight) * ModVT::RowStride;
+  const HeaderField fields[] = {
+      {3, static_cast<uint32_t>(image + kWorkingHeaderSize)},
+      {35, static_cast<uint32_t>(image)},
+      {19, static_cast<uint32_t>(ModVT::ImageWidth)},
+      {23, static_cast<uint32_t>(ModVT::ImageHeight)},
+  };
+  for (const HeaderField& f : fields) {
+    const std::array<uint8_t, 4> bytes = LongBytesOf(f.value);
+    std::copy(bytes.begin(), bytes.end(), header.begin() + (f.position - 1));
+  }
+  err = WriteFileReplacing(result, {{header.data(), header.size()}, {a.data(), a.size()}});
+  if (!err.empty()) {
+    DeleteFile(result);
+    return err;
+  }
+  ModVT::PixelBytes = std::move(a);
+  return {};
+}
+
+bool CombineSlotsSixteenBit(int slot1, int slot2, const DataCombination& combine) {
+  const Integer kept = ModVT::CurrentSlot;
+  ModVT::CurrentSlot = static_cast<Integer>(slot1);
+  Normalize16();
+  SingleArray2D a = std::move(ModVT::ImageData);
+  ModVT::CurrentSlot = static_cast<Integer>(slot2);
+  Normalize16();
+  SingleArray2D b = std::move(ModVT::ImageData);
+  ModVT::ImageData = SingleArray2D{};
+  ModVT::CurrentSlot = kept;
+  if (!combine(a, b, ModVT::ImageData)) return false;
+  SizeSixteenBitBuffer();
+  PackSixteenBit();
+  return true;
+}
+
+}  // namespace vt
