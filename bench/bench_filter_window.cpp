@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
@@ -34,6 +35,18 @@ namespace {
 namespace M = vt::ModVT;
 constexpr int kSide = 4096;
 
+// The events run at most every 10 ms inside a loop, as the program's own
+// platform lets them.
+void ThrottledYield() {
+  static QElapsedTimer clock;
+  static qint64 last = -1;
+  if (!clock.isValid()) clock.start();
+  const qint64 now = clock.elapsed();
+  if (last >= 0 && now - last < 10) return;
+  last = now;
+  QCoreApplication::processEvents();
+}
+
 struct Setup {
   Setup() {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -43,7 +56,7 @@ struct Setup {
     app = new QApplication(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     vt::platform::Install(&ui);
-    ui.onYield = [] { QCoreApplication::processEvents(); };
+    ui.onYield = ThrottledYield;
     ui.modalRunner = [](QDialog& d, std::function<void(QDialog&)> script) {
       d.show();
       if (script) script(d);
@@ -139,7 +152,7 @@ void BM_Window_Apply(benchmark::State& state) {
       break;
     }
   }
-  S().ui.onYield = [] { QCoreApplication::processEvents(); };
+  S().ui.onYield = ThrottledYield;
   CloseWindow(w);
 }
 BENCHMARK(BM_Window_Apply)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
