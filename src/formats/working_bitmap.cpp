@@ -55,9 +55,8 @@ bool WriteWorkingBitmap(const std::string& target, const std::string& templatePa
     if (at + 4 > file.size()) continue;
     std::memcpy(file.data() + at, bytes.data(), 4);
   }
-  file.resize(static_cast<size_t>(headerSize) + pixelCount);
-  if (pixelCount) std::memcpy(file.data() + headerSize, pixels, pixelCount);
-  return WriteWholeFile(target, file.data(), file.size());
+  // The header and the block go out as they are, without a joined copy.
+  return WriteWholeFile(target, {{file.data(), file.size()}, {pixels, pixels ? pixelCount : 0}});
 }
 
 std::vector<HeaderField> StandardFields(uint32_t width, uint32_t height, uint32_t blockSize) {
