@@ -350,16 +350,16 @@ void PreviewCycle::DisableRedo() { ui_.cmdRedo->setEnabled(false); }
 bool PreviewCycle::CommitSaved(bool sixteenBit, bool clearDrawings) {
   const std::string slot = SlotFilePath(ModVT::CurrentSlot);
   const std::string hist1 = HistogramFilePath(1), hist2 = HistogramFilePath(2);
-  if (clearDrawings) {
-    ui_.picCBar->ClearOverlay();
-    ui_.picHist->ClearOverlay();
-  }
   // One atomic rename, only when the result is there: a failed one leaves
-  // the slot's image and the pending result as they were.
+  // the slot's image, the pending result and the panel as they were.
   if (!FileExists(ResultFilePath()) || !ReplaceFile(ResultFilePath(), slot)) {
     ReportSaveError("The image was saved, but the result (" + ResultFilePath() +
                     ") could not replace the slot's working copy " + slot + ".");
     return false;
+  }
+  if (clearDrawings) {
+    ui_.picCBar->ClearOverlay();
+    ui_.picHist->ClearOverlay();
   }
   ModVT::ResultPending = false;
   DeleteFile(hist1);
