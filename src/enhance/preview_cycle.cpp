@@ -88,7 +88,12 @@ void PreviewCycle::Build() {
   ui_.Image1->SetStretch(true);
   ui_.picHist = box("picHist", Tw(120, 4500, 3855, 2445));
   ui_.picHist->SetBackground(DarkGrey());
+  ui_.picHist->SetBorder(design_.histBorder);
   ui_.lblHist = label(design_.histLabelName, "HISTOGRAM", 840, 4275, true);
+  if (design_.histLabelWidth > 0) {
+    ui_.lblHist->setGeometry(Px(840), Px(4275), Px(design_.histLabelWidth), ui_.lblHist->height());
+    ui_.lblHist->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+  }
   if (design_.transferPlot) {
     ui_.picStretch = box("picStretch", Tw(6120, 4500, 2400, 2400));
     ui_.picStretch->SetBackground(DarkGrey());
