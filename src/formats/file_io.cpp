@@ -76,17 +76,23 @@ int64_t ReadAt(const std::string& path, int64_t offset, uint8_t* dst, int64_t co
 }
 
 bool WriteWholeFile(const std::string& path, const uint8_t* data, size_t size) {
+  return WriteWholeFile(path, std::vector<ByteSpan>{{data, size}});
+}
+
+bool WriteWholeFile(const std::string& path, const std::vector<ByteSpan>& parts) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
-  size_t done = 0;
-  while (done < size) {
-    ssize_t w = ::write(fd, data + done, size - done);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      ::close(fd);
-      return false;
+  for (const ByteSpan& part : parts) {
+    size_t done = 0;
+    while (done < part.size) {
+      ssize_t w = ::write(fd, part.data + done, part.size - done);
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        ::close(fd);
+        return false;
+      }
+      done += static_cast<size_t>(w);
     }
-    done += static_cast<size_t>(w);
   }
   return ::close(fd) == 0;
 }

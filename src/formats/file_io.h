@@ -25,14 +25,16 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out,
 // Reads count bytes at a 0-based offset; fewer when the file is shorter.
 // Returns the number of bytes read, -1 when the file cannot be opened.
 int64_t ReadAt(const std::string& path, int64_t offset, uint8_t* dst, int64_t count);
-// Writes a whole file, replacing it; checked. Returns false on any failure.
-bool WriteWholeFile(const std::string& path, const uint8_t* data, size_t size);
-
 // A piece of a file being written.
 struct ByteSpan {
   const uint8_t* data;
   size_t size;
 };
+
+// Writes a whole file, replacing it; checked. Returns false on any failure.
+bool WriteWholeFile(const std::string& path, const uint8_t* data, size_t size);
+// The same from its parts, in order, without joining them first.
+bool WriteWholeFile(const std::string& path, const std::vector<ByteSpan>& parts);
 
 // Writes a file from its parts, in order, and nothing else. The file is
 // written beside the target under a temporary name and renamed onto it, so

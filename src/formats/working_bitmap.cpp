@@ -4,6 +4,7 @@
 #include <new>
 
 #include "formats/file_io.h"
+#include "pixels/fresh_buffer.h"
 
 namespace vt {
 
@@ -54,9 +55,8 @@ bool WriteWorkingBitmap(const std::string& target, const std::string& templatePa
     if (at + 4 > file.size()) continue;
     std::memcpy(file.data() + at, bytes.data(), 4);
   }
-  file.resize(static_cast<size_t>(headerSize) + pixelCount);
-  if (pixelCount) std::memcpy(file.data() + headerSize, pixels, pixelCount);
-  return WriteWholeFile(target, file.data(), file.size());
+  // The header and the block go out as they are, without a joined copy.
+  return WriteWholeFile(target, {{file.data(), file.size()}, {pixels, pixels ? pixelCount : 0}});
 }
 
 std::vector<HeaderField> StandardFields(uint32_t width, uint32_t height, uint32_t blockSize) {
@@ -81,7 +81,7 @@ Outcome<WorkingPixels> ReadWorkingPixelsOf(const std::string& path, int64_t size
   if (size < 0) size = 0;
   WorkingPixels p;
   try {
-    p.bytes.assign(static_cast<size_t>(size), 0);
+    ResizeFresh(p.bytes, static_cast<size_t>(size));
   } catch (const std::bad_alloc&) {
     return Failure{"There is not enough memory for the image.", "FILE OPEN ERROR"};
   }

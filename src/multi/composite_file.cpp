@@ -1,5 +1,6 @@
 #include "multi/composite_file.h"
 
+#include <memory>
 #include <new>
 #include <span>
 
@@ -30,9 +31,11 @@ Outcome<std::vector<uint8_t>> WriteCompositeFile(const CompositeRequest& q) {
     if (FileLength(s) < kWorkingHeaderSize + q.blockSize)
       return NotMade(q.target, "the image " + s + " could not be read whole.");
 
-  std::array<std::vector<uint8_t>, 3> blocks;
+  // Each block is read whole before it is used, so it needs no zeros first.
+  const size_t n = static_cast<size_t>(q.blockSize);
+  std::array<std::unique_ptr<uint8_t[]>, 3> blocks;
   try {
-    for (auto& b : blocks) b.resize(static_cast<size_t>(q.blockSize));
+    for (auto& b : blocks) b = std::make_unique_for_overwrite<uint8_t[]>(n);
   } catch (const std::bad_alloc&) {
     return NotMade(q.target, "there is not enough memory for the images.");
   }
@@ -40,15 +43,16 @@ Outcome<std::vector<uint8_t>> WriteCompositeFile(const CompositeRequest& q) {
   std::array<bool, 3> whole{};
   RunTasks(3, [&](int64_t i) {
     const size_t k = static_cast<size_t>(i);
-    whole[k] = ReadAt(q.sources[k], kWorkingHeaderSize, blocks[k].data(), q.blockSize) == q.blockSize;
+    whole[k] = ReadAt(q.sources[k], kWorkingHeaderSize, blocks[k].get(), q.blockSize) == q.blockSize;
   });
   for (size_t k = 0; k < 3; ++k)
     if (!whole[k]) return NotMade(q.target, "the image " + q.sources[k] + " could not be read whole.");
 
-  auto pixels = ComposeColourRows(blocks[0], q.factors[0], blocks[1], q.factors[1], blocks[2],
+  auto block = [&](size_t k) { return std::span<const uint8_t>(blocks[k].get(), n); };
+  auto pixels = ComposeColourRows(block(0), q.factors[0], block(1), q.factors[1], block(2),
                                   q.factors[2], q.width, q.height, q.rowStride);
   if (!pixels.ok()) return NotMade(q.target, pixels.refusal().reason + ".");
-  for (auto& b : blocks) std::vector<uint8_t>().swap(b);
+  for (auto& b : blocks) b.reset();
 
   std::vector<HeaderField> header;
   for (const CompositeField& f : fields.value()) header.push_back({f.offset + 1, f.value});

@@ -33,7 +33,7 @@ struct CompositeRequest {
 // the composite's pixel rows (Stride24 x H bytes, as written from offset 54).
 // A source block that is not there whole, a size no bitmap can have, a
 // missing or damaged template or a failed write gives a "DATA SAVE ERROR"
-// naming the file; target is then left absent rather than holding a part.
+// naming the file; a write that fails leaves no part of target behind.
 Outcome<std::vector<uint8_t>> WriteCompositeFile(const CompositeRequest& request);
 
 }  // namespace vt

@@ -76,3 +76,31 @@ TEST_F(WorkingBitmap, ABlockTooLargeForMemoryLeavesAnEmptyPixelBlock) {
   EXPECT_FALSE(read);
   EXPECT_TRUE(M::PixelBytes.empty());
 }
+
+TEST_F(WorkingBitmap, WrittenAsTheTemplateHeaderThenTheBlockReplacingAnOlderFile) {
+  const std::vector<uint8_t> templ = test::ReadBytes(DataFilePath("gr_8.bm_"));
+  ASSERT_GE(templ.size(), 1078u);
+  const std::vector<uint8_t> px = {1, 2, 3, 0, 4, 5, 6, 0};
+  test::WriteBytes(Work("w.bmp"), std::vector<uint8_t>(5000, 0xEE));  // longer: no tail may stay
+  ASSERT_TRUE(WriteWorkingBitmap(Work("w.bmp"), DataFilePath("gr_8.bm_"),
+                                 {{3, 1086}, {19, 3}, {23, 2}}, px.data(), px.size()));
+  std::vector<uint8_t> want(templ.begin(), templ.begin() + 1078);
+  auto put = [&](size_t at, uint32_t v) {
+    for (size_t i = 0; i < 4; ++i) want[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  put(2, 1086);
+  put(18, 3);
+  put(22, 2);
+  want.insert(want.end(), px.begin(), px.end());
+  EXPECT_EQ(test::ReadBytes(Work("w.bmp")), want);
+  // The 54-byte composite template takes its first 54 bytes only.
+  ASSERT_TRUE(WriteWorkingBitmap(Work("c.bmp"), DataFilePath("gr_24.bm_"), {}, px.data(), px.size(),
+                                 nullptr, 54));
+  std::vector<uint8_t> c = test::ReadBytes(DataFilePath("gr_24.bm_"));
+  c.resize(54);
+  c.insert(c.end(), px.begin(), px.end());
+  EXPECT_EQ(test::ReadBytes(Work("c.bmp")), c);
+  // A folder that does not exist: false, and nothing written.
+  EXPECT_FALSE(WriteWorkingBitmap(Work("none/w.bmp"), DataFilePath("gr_8.bm_"), {}, px.data(), px.size()));
+  EXPECT_FALSE(FileExists(Work("none/w.bmp")));
+}
