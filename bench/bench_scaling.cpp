@@ -6,8 +6,8 @@
 //    write, count) beside a plain copy of the file;
 //  - the 16-bit scaling of every type beside a memcpy of the Single block, on
 //    whole-number data (types 1 to 6 through the table of 32768 whole
-//    values) and on fractional data (all cores, beside the plain loop on one
-//    thread);
+//    values) and on fractional data (all cores, with and without the vector
+//    form, beside the plain loop on one thread);
 //  - a whole 16-bit save of type 0 (normalise, scale, pack, write) beside one
 //    plain write of the file's bytes.
 #include <benchmark/benchmark.h>
@@ -29,6 +29,7 @@
 #include "enhance/ops/mask.h"
 #include "enhance/ops/scaling.h"
 #include "enhance/ops/scaling16.h"
+#include "enhance/ops/scaling16_vector.h"
 #include "formats/fits_output.h"
 #include "pixels/parallel.h"
 
@@ -230,7 +231,8 @@ void Scale16Bench(benchmark::State& state, const std::vector<Single>& src) {
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kPixels * sizeof(Single)));
   state.SetLabel(std::string(kScaleTypeCaptions[static_cast<size_t>(state.range(0))]) + ", " +
-                 std::to_string(WorkerCount()) + " threads");
+                 std::to_string(WorkerCount()) + " threads" +
+                 (scale16::VectorFormOn() && s.type >= 1 && s.type <= 6 ? ", vector form" : ""));
 }
 
 void BM_Scale16Whole(benchmark::State& state) { Scale16Bench(state, WholeValues()); }
@@ -238,6 +240,15 @@ BENCHMARK(BM_Scale16Whole)->DenseRange(0, 7)->Unit(benchmark::kMillisecond)->Use
 
 void BM_Scale16Fractional(benchmark::State& state) { Scale16Bench(state, FractionalValues()); }
 BENCHMARK(BM_Scale16Fractional)->DenseRange(1, 6)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same on all cores without the vector form: what the threads alone give.
+void BM_Scale16FractionalNoVectorForm(benchmark::State& state) {
+  const bool on = scale16::VectorFormOn();
+  scale16::SetVectorForm(false);
+  Scale16Bench(state, FractionalValues());
+  scale16::SetVectorForm(on);
+}
+BENCHMARK(BM_Scale16FractionalNoVectorForm)->DenseRange(1, 6)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The plain reference: one value after the other on one thread.
 void BM_Scale16FractionalPlainLoop(benchmark::State& state) {

@@ -6,6 +6,7 @@
 #include "core/ModVT.h"
 #include "core/workfiles.h"
 #include "formats/working_bitmap.h"
+#include "pixels/fresh_buffer.h"
 #include "pixels/range_scan.h"
 
 namespace vt {
@@ -45,7 +46,7 @@ void Normalize16() {
   SingleArray2D& out = ModVT::ImageData;
   out.width = src.width;
   out.height = src.height;
-  out.values.resize(src.values.size());
+  ResizeFresh(out.values, src.values.size());
   NormalizeSixteenBit(ModVT::PixelType, src.values.data(), out.values.data(), src.values.size(), mn, mx);
   ModVT::DataMin = mn;
   ModVT::DataMax = mx;
@@ -64,7 +65,7 @@ void Normalize16Slot(Integer slot) {
 void SizeSixteenBitBuffer() {
   const SingleArray2D& data = ModVT::ImageData;
   const int64_t n = SixteenBitBlockLength(std::max<Long>(data.width, 0), std::max<Long>(data.height, 0));
-  ModVT::FitsDataBuffer.resize(static_cast<size_t>(n));
+  ResizeFresh(ModVT::FitsDataBuffer, static_cast<size_t>(n));
   ZeroBytes(ModVT::FitsDataBuffer.data(), ModVT::FitsDataBuffer.size());
   ModVT::FitsFileSizeText = DecimalText(n + kFitsBlockLength);
 }

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "formats/file_io.h"
+#include "pixels/fresh_buffer.h"
 
 namespace vt {
 
@@ -80,7 +81,7 @@ Outcome<WorkingPixels> ReadWorkingPixelsOf(const std::string& path, int64_t size
   if (size < 0) size = 0;
   WorkingPixels p;
   try {
-    p.bytes.assign(static_cast<size_t>(size), 0);
+    ResizeFresh(p.bytes, static_cast<size_t>(size));
   } catch (const std::bad_alloc&) {
     return Failure{"There is not enough memory for the image.", "FILE OPEN ERROR"};
   }

@@ -389,6 +389,61 @@ TEST(Filters8, SelectionNetworks) {
     }
 }
 
+// From about a million pixels equalisation counts neighbouring pixels in
+// pairs and maps 32 bytes at a time: odd widths (a last pixel of its own),
+// row padding, bytes after the last row and a block made wholly of one
+// level, against the reference.
+TEST(Filters8, EqualisationOfLargeImages) {
+  struct Case {
+    int w, h, extra;
+    Content c;
+  } cases[] = {{1024, 1024, 0, Content::Sky}, {1025, 1031, 7, Content::Random}, {1283, 999, 0, Content::LowContrast},
+               {2049, 513, 3, Content::Uniform}, {1, 1100000, 0, Content::Random}, {3, 400000, 1, Content::Sky}};
+  for (const Case& k : cases) {
+    const PixelBlock in = MakeBlock(k.w, k.h, k.c, static_cast<uint32_t>(k.w + k.h), k.extra);
+    filters_ref::Block want = ToRef(in);
+    filters_ref::Trace t;
+    filters_ref::EqVect(want, t);
+    Recorder rec;
+    PixelBlock out;
+    ASSERT_TRUE(EqVect(in, out, rec.Callbacks()).ok());
+    EXPECT_EQ(out.bytes, want.px) << k.w << "x" << k.h << " " << Name(k.c);
+    EXPECT_EQ(rec.progress, t);
+  }
+}
+
+// The 3 x 3 median is made of minima and maxima only, so it commutes with
+// every monotone map of the values: giving the 5th smallest on every
+// window of zeros and ones proves it for all values. Then rows wider than
+// its tiles of columns, against the reference.
+TEST(Filters8, Median3x3OnEveryZeroOneWindowAndAcrossTiles) {
+  for (int bits = 0; bits < 512; ++bits) {
+    PixelBlock in;
+    in.width = in.height = 3;
+    in.stride = 4;
+    in.bytes.assign(12, 7);
+    std::vector<uint8_t> w;
+    for (int i = 0; i < 9; ++i) {
+      in.at(i % 3, i / 3) = static_cast<uint8_t>((bits >> i) & 1);
+      w.push_back(static_cast<uint8_t>((bits >> i) & 1));
+    }
+    std::sort(w.begin(), w.end());
+    PixelBlock out;
+    ASSERT_TRUE(Median8(in, 1, out).ok());
+    ASSERT_EQ(out.at(1, 1), w[4]) << bits;
+  }
+  for (int w : {511, 513, 514, 515, 1026, 1100})
+    for (Content c : {Content::Random, Content::LowContrast, Content::Sky}) {
+      const PixelBlock in = MakeBlock(w, 6, c, static_cast<uint32_t>(w));
+      filters_ref::Block want = ToRef(in);
+      filters_ref::Trace t;
+      filters_ref::Median8(want, 1, t);
+      PixelBlock out;
+      ASSERT_TRUE(Median8(in, 1, out).ok());
+      EXPECT_EQ(out.bytes, want.px) << w << " " << Name(c);
+    }
+}
+
 // The unsharp mask's r outer rows and columns hold the box average; the
 // inner pixels 3 x input - 2 x average, clipped.
 TEST(Filters8, UnsharpBordersHoldTheBoxAverage) {

@@ -172,6 +172,25 @@ TEST(Filters16, TallDataAcrossManyChunks) {
     }
 }
 
+// The unsharp mask combines each value in place as its blur arrives, with
+// no copy of the data: rows wider than the blur's column strips and images
+// of many row chunks must still see every unfiltered neighbour.
+TEST(Filters16, UnsharpMaskInPlaceAcrossStripsAndChunks) {
+  for (auto [w, h] : std::vector<std::pair<int, int>>{{8000, 24}, {16500, 5}, {23, 700}, {1, 300}, {300, 1}}) {
+    const SingleArray2D in = MakeData(w, h, Kind::NonInteger, static_cast<uint32_t>(w + h));
+    for (int r = 1; r <= 3; ++r) {
+      filters16_ref::Data want = ToRef(in);
+      filters_ref::Trace t;
+      filters16_ref::Run(5, r, 32767.0f, want, t);
+      SingleArray2D got = in;
+      Recorder rec;
+      ASSERT_TRUE(ReapplyFilter16(got, 5, static_cast<Integer>(r), 32767.0f, rec.Callbacks(), &Engine()).ok());
+      EXPECT_TRUE(SameBits(got.values, want.v)) << w << "x" << h << " r=" << r;
+      EXPECT_EQ(rec.progress, t);
+    }
+  }
+}
+
 TEST(Filters16, FlatImageEqualisesTo32767) {
   SingleArray2D d = MakeData(9, 7, Kind::Flat, 1);
   ASSERT_TRUE(EqMat(d).ok());

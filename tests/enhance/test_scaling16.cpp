@@ -1,9 +1,11 @@
 // Luminance scaling of full-depth data: the worked figures of the 16-bit
 // forms as a table, and whole-number and fractional data of every type over
 // clips and exponents against a plain reference written from the rules,
-// compared bit for bit.
+// compared bit for bit, by the vector form (where the processor has it) and
+// by the plain roads.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "enhance/ops/scaling16.h"
+#include "enhance/ops/scaling16_vector.h"
 #include "pixels/numbers.h"
 #include "pixels/single_array.h"
 
@@ -370,6 +373,175 @@ TEST(Scale16, ValuesThatAreNotNumbersAndInfinities) {
     for (float v : a.values) {
       ASSERT_GE(v, 0.0f) << type;
       ASSERT_LE(v, 32767.0f) << type;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Every level through both roads
+
+// Runs body once by each road this machine has: the vector form (where the
+// processor has it) and the plain roads.
+template <class Body>
+void OnEachRoad(Body&& body) {
+  const bool vector = scale16::VectorFormOn();
+  for (bool on : {true, false}) {
+    if (on && !vector) continue;
+    scale16::SetVectorForm(on);
+    SCOPED_TRACE(on ? "vector form" : "plain roads");
+    body();
+  }
+  scale16::SetVectorForm(vector);
+}
+
+// Every whole level 0..32767 of a range, every quarter level, the floats
+// right next to whole levels and random fractions, all mapped onto mn..mx as
+// the normalisation spreads data.
+std::vector<float> LevelsOf(float mn, float mx) {
+  std::vector<float> v;
+  const double span = static_cast<double>(mx) - static_cast<double>(mn);
+  auto at = [&](double level) { return static_cast<float>(static_cast<double>(mn) + span * level / 32767.0); };
+  for (int k = 0; k <= 32767; ++k) v.push_back(at(k));
+  for (int k = 0; k < 4 * 32767; ++k) v.push_back(at(k / 4.0 + 0.125));
+  for (int k = 1; k <= 32767; k += 7) {
+    v.push_back(std::nextafter(at(k), -1e30f));
+    v.push_back(std::nextafter(at(k), 1e30f));
+  }
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> dist(0.0, 32767.0);
+  for (int k = 0; k < 60000; ++k) v.push_back(at(dist(rng)));
+  return v;
+}
+
+TEST(Scale16, EveryLevelOfTheFractionalExponentsAndTheLogarithm) {
+  struct Case {
+    int type;
+    float e;
+  };
+  // The logarithm, 0.33, 0.5, typed exponents, square and cube.
+  const Case shapes[] = {{1, 1.0f}, {2, 1.0f}, {3, 1.0f}, {6, 0.1f}, {6, 1.7f},
+                         {6, 2.5f}, {6, 10.0f}, {6, 3.0f}, {4, 1.0f}, {5, 1.0f}};
+  const int clips[][2] = {{0, 255}, {20, 230}, {100, 116}, {0, 16}};
+  const float ranges[][2] = {{0, 32767}, {0, 10}, {1000, 5000}};
+  for (const auto& r : ranges) {
+    const std::vector<float> levels = LevelsOf(r[0], r[1]);
+    for (const Case& shape : shapes)
+      for (const auto& c : clips) {
+        const ScaleSettings s{static_cast<Integer>(shape.type), static_cast<Integer>(c[0]),
+                              static_cast<Integer>(c[1]), shape.e};
+        std::vector<float> want(levels.size());
+        for (size_t i = 0; i < levels.size(); ++i)
+          want[i] = Ref16(levels[i], shape.type, c[0], c[1], shape.e, r[0], r[1]);
+        const std::string name = Name(shape.type, c[0], c[1], shape.e, r[0], r[1]);
+        OnEachRoad([&] {
+          SingleArray2D a = Array(levels);
+          ASSERT_TRUE(ScaleSixteenBitInPlace(a, s, r[0], r[1]));
+          for (size_t i = 0; i < levels.size(); ++i)
+            ASSERT_EQ(std::bit_cast<uint32_t>(a.values[i]), std::bit_cast<uint32_t>(want[i]))
+                << name << " value " << levels[i] << " gives " << a.values[i] << " not " << want[i];
+          // A short array takes no table; the same bits.
+          std::vector<float> part(levels.begin() + 30000, levels.begin() + 40000);
+          std::vector<float> out(part.size());
+          ScaleSixteenBitValues(part.data(), out.data(), part.size(), *PlanScale16(s, r[0], r[1]));
+          for (size_t i = 0; i < part.size(); ++i)
+            ASSERT_EQ(std::bit_cast<uint32_t>(out[i]), std::bit_cast<uint32_t>(want[30000 + i]))
+                << name << " short, value " << part[i];
+        });
+      }
+  }
+}
+
+TEST(Scale16, EveryFloatOfAStretch) {
+  // Every single-precision value from 1000 to 1002 (32768 of them) and
+  // from 1 to 1.004: fractions as float data give them.
+  std::vector<float> values;
+  for (float v = 1000.0f; v < 1002.0f; v = std::nextafter(v, 2000.0f)) values.push_back(v);
+  for (float v = 1.0f; v < 1.004f; v = std::nextafter(v, 2.0f)) values.push_back(v);
+  ASSERT_GT(values.size(), 65000u);
+  const ScaleSettings settings[] = {{1, 0, 255, 1.0f}, {2, 0, 255, 1.0f}, {3, 0, 255, 1.0f},
+                                    {6, 0, 255, 1.7f}, {6, 0, 255, 0.1f}, {1, 0, 16, 1.0f}};
+  for (const ScaleSettings& s : settings) {
+    std::vector<float> want(values.size());
+    for (size_t i = 0; i < values.size(); ++i)
+      want[i] = Ref16(values[i], s.type, s.lowClip, s.highClip, s.exponent, 0, 32767);
+    OnEachRoad([&] {
+      SingleArray2D a = Array(values);
+      ASSERT_TRUE(ScaleSixteenBitInPlace(a, s, 0, 32767));
+      for (size_t i = 0; i < values.size(); ++i)
+        ASSERT_EQ(std::bit_cast<uint32_t>(a.values[i]), std::bit_cast<uint32_t>(want[i]))
+            << Name(s.type, s.lowClip, s.highClip, s.exponent, 0, 32767) << " value " << values[i];
+    });
+  }
+}
+
+TEST(Scale16, UnusualValuesInEveryLane) {
+  // Zeros of both signs, values just above the low clip, tiny and huge
+  // differences, not-a-number and infinities, at every position of a run
+  // of eight and among ordinary values.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const float unusual[] = {0.0f, -0.0f, nan, inf, -inf, 1e-42f, 1e-30f, 1e-12f, 0.999f, 1.0f,
+                           1.0000001f, 2.0f, 2e6f, 3e38f, -5.0f, 32767.0f, 32766.5f};
+  std::vector<float> values;
+  for (float u : unusual)
+    for (int lane = 0; lane < 8; ++lane)
+      for (int j = 0; j < 8; ++j) values.push_back(j == lane ? u : 100.25f + static_cast<float>(j));
+  const float ranges[][2] = {{0, 32767}, {0, 10}};
+  for (const auto& r : ranges)
+    for (int type = 1; type <= 6; ++type)
+      for (float e : {3.0f, 0.5f, 10.0f})
+        for (int low : {0, 20}) {
+          if (type != 6 && e != 3.0f) continue;
+          const ScaleSettings s{static_cast<Integer>(type), static_cast<Integer>(low), 255, e};
+          OnEachRoad([&] {
+            SingleArray2D a = Array(values);
+            ASSERT_TRUE(ScaleSixteenBitInPlace(a, s, r[0], r[1]));
+            for (size_t i = 0; i < values.size(); ++i) {
+              const float want = Scale16Value(values[i], *PlanScale16(s, r[0], r[1]));
+              ASSERT_EQ(std::bit_cast<uint32_t>(a.values[i]), std::bit_cast<uint32_t>(want))
+                  << Name(type, low, 255, e, r[0], r[1]) << " value " << values[i] << " at " << i;
+              if (std::isfinite(values[i]) && values[i] >= 0 && values[i] <= 32767) {
+                ASSERT_EQ(std::bit_cast<uint32_t>(want),
+                          std::bit_cast<uint32_t>(Ref16(values[i], type, low, 255, e, r[0], r[1])))
+                    << Name(type, low, 255, e, r[0], r[1]) << " value " << values[i];
+              }
+            }
+          });
+        }
+}
+
+// Counts the values the vector form hands to the plain form.
+std::atomic<int64_t> plainCalls{0};
+Single CountedPlain(Single v, const Scale16Plan& p) {
+  plainCalls.fetch_add(1);
+  return Scale16Value(v, p);
+}
+
+TEST(Scale16, TheVectorFormSettlesAlmostEveryValueAndHandsOnTheRest) {
+  if (!scale16::VectorFormOn()) GTEST_SKIP() << "no vector form on this processor";
+  std::mt19937 rng(12);
+  std::uniform_real_distribution<float> dist(0.0f, 32767.0f);
+  std::vector<float> values(1 << 20);
+  for (float& v : values) v = dist(rng);
+  for (int type = 1; type <= 6; ++type) {
+    const ScaleSettings s{static_cast<Integer>(type), 20, 230, 1.7f};
+    const Scale16Plan plan = *PlanScale16(s, 0, 32767);
+    std::vector<float> out(values.size());
+    plainCalls = 0;
+    scale16::VectorShapedRange(values.data(), out.data(), static_cast<int64_t>(values.size()), plan, nullptr,
+                               &CountedPlain);
+    const int64_t handed = plainCalls.load();
+    for (size_t i = 0; i < values.size(); ++i)
+      ASSERT_EQ(std::bit_cast<uint32_t>(out[i]),
+                std::bit_cast<uint32_t>(Ref16(values[i], type, 20, 230, 1.7f, 0, 32767)))
+          << type << " value " << values[i];
+    // Square and cube are exact products; the others hand on the values
+    // whose bracket straddles a rounding boundary: some, and few.
+    if (type == 4 || type == 5) {
+      EXPECT_EQ(handed, 0) << type;
+    } else {
+      EXPECT_GT(handed, 0) << type;
+      EXPECT_LT(handed, static_cast<int64_t>(values.size() / 200)) << type;
     }
   }
 }

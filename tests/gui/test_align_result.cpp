@@ -471,3 +471,38 @@ TEST_F(AlignResult, MarksCannotChangeWhileTheResultIsPending) {
   QTest::mouseClick(w->ui().picMark, Qt::RightButton, {}, QPoint(3, 3));
   EXPECT_TRUE(w->marked(1));
 }
+
+TEST_F(AlignResult, WithoutTheBitmapTemplateNothingChanges) {
+  for (int mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    M::ResetState();
+    M::AppPath = DataDir();
+    M::WorkPath = work.path();
+    PutBitmapSlot(0, SlotPicture(0, 12, 10), "a.bmp");
+    PutBitmapSlot(1, SlotPicture(1, 12, 10), "b.bmp");
+    const std::vector<uint8_t> first = ReadBytes(SlotFilePath(0));
+    Show();
+    if (mode == 1) w->mnuModeSel_Click(1);
+    ASSERT_EQ(w->alignMode(), mode);
+    Mark(0, 4, 4);
+    Mark(1, 5, 6);
+    // The program's folder without its data files.
+    TempDir empty;
+    M::AppPath = empty.path();
+    ui.Clear();
+    Align();
+    M::AppPath = DataDir();
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].caption, "ALIGN ERROR");
+    EXPECT_NE(ui.messages[0].text.find("gr_8.bm_"), std::string::npos) << ui.messages[0].text;
+    EXPECT_EQ(ReadBytes(SlotFilePath(0)), first);
+    EXPECT_FALSE(FileExists(HoldFilePath(0)));
+    EXPECT_FALSE(FileExists(SlotFilePath(2)));
+    EXPECT_FALSE(FileExists(ResultFilePath()));
+    EXPECT_EQ(M::OpenImageCount, 2);
+    EXPECT_EQ(M::SlotNames[0], "a.bmp");
+    ExpectLocked(false);
+    w->close();
+    Settle();
+  }
+}

@@ -463,6 +463,7 @@ TEST_F(AlignSave, TenOpenImagesSave) {
   ExpectLocked(false);
   // And a crop with ten open.
   w->mnuModeSel_Click(0);
+  ASSERT_EQ(w->alignMode(), 0);
   Mark(0, 3, 3);
   Mark(9, 4, 4);
   Align();

@@ -48,6 +48,17 @@ VT_FILTER_CLONES void UnsharpRow(const Single* c, const Single* b, Long n, Singl
   }
 }
 
+// The same combination with the unfiltered values read from the row it
+// writes.
+VT_FILTER_CLONES void UnsharpRowInPlace(Single* __restrict__ d, const Single* __restrict__ b, Long n) {
+  for (Long x = 0; x < n; ++x) {
+    Single v = 3.0f * d[x] - 2.0f * b[x];
+    v = v > 32767.0f ? 32767.0f : v;
+    v = v < 0.0f ? 0.0f : v;
+    d[x] = v;
+  }
+}
+
 FilterResult Blur16InPlace(SingleArray2D& data, const GaussKernel& k, const FilterCallbacks& cb,
                            DeconvEngine* engine) {
   if (!Consistent(data)) return BadData();
@@ -80,5 +91,21 @@ FilterResult UnsharpMask16(const SingleArray2D& copy, Integer radius, SingleArra
   return BlurRows16(copy, MakeGaussKernel(static_cast<Single>(radius)), cb, engine,
                     [&](Long y, Long x, Long n, const Single* v) { UnsharpRow(copy.Row(y) + x, v, n, data.Row(y) + x); });
 }
+
+namespace filter_detail {
+
+FilterResult UnsharpMask16InPlace(SingleArray2D& data, Integer radius, const FilterCallbacks& cb,
+                                  DeconvEngine* engine) {
+  if (radius < 1 || radius > 3) return BadRadius();
+  if (!Consistent(data)) return BadData();
+  // The engine reads a source row for the last time before it hands over
+  // any of its blurred values, and each value is handed over once: the
+  // unfiltered value is still in place when its blur arrives, so the
+  // combination needs no copy of the data.
+  return BlurRows16(data, MakeGaussKernel(static_cast<Single>(radius)), cb, engine,
+                    [&](Long y, Long x, Long n, const Single* v) { UnsharpRowInPlace(data.Row(y) + x, v, n); });
+}
+
+}  // namespace filter_detail
 
 }  // namespace vt

@@ -4,6 +4,7 @@
 
 #include "enhance/ops/filter_rows.h"
 #include "pixels/single_array.h"
+#include "processor/ops/deconv.h"
 
 namespace vt::filter_detail {
 
@@ -122,5 +123,7 @@ bool RunInPlace16(SingleArray2D& data, Long e, Long first, Long last, Row&& row,
 FilterResult Median16InPlace(SingleArray2D& data, Integer radius, const FilterCallbacks& cb);
 FilterResult Sharpen16InPlace(Integer radius, Single dataMax, SingleArray2D& data, const FilterCallbacks& cb);
 FilterResult ReduceGrain16InPlace(SingleArray2D& data, const FilterCallbacks& cb);
+// UnsharpMask16 with the data as its own copy.
+FilterResult UnsharpMask16InPlace(SingleArray2D& data, Integer radius, const FilterCallbacks& cb, DeconvEngine* engine);
 
 }  // namespace vt::filter_detail

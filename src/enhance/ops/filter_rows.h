@@ -92,10 +92,17 @@ FilterResult NoMemory();
 // returns false no further chunk is started and no further row is reported.
 // Returns false when rowDone stopped the run. An exception from rowDone
 // stops the run and is rethrown here once the workers are done.
+// With `finish`, finish(slot) runs once for every slot that took part, on
+// its thread, after its last chunk: the slot's scratch can be folded there
+// without a second round of the threads.
 int SlotCount();
 
-template <class Body, class RowDone>
-bool RunRows(Long first, Long last, Long chunk, Body&& body, RowDone&& rowDone) {
+struct NoFinish {
+  void operator()(int) const {}
+};
+
+template <class Body, class RowDone, class Finish = NoFinish>
+bool RunRows(Long first, Long last, Long chunk, Body&& body, RowDone&& rowDone, Finish&& finish = Finish{}) {
   if (last <= first) return true;
   chunk = std::max<Long>(chunk, 1);
   const Long rows = last - first;
@@ -142,6 +149,7 @@ bool RunRows(Long first, Long last, Long chunk, Body&& body, RowDone&& rowDone) 
         done[static_cast<size_t>(c)].store(1, std::memory_order_release);
         if (onCaller) report();
       }
+      finish(static_cast<int>(t));
     }
   });
   // Every chunk started has finished; the rest of the rows in order.

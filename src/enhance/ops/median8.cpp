@@ -45,6 +45,41 @@ VT_FILTER_CLONES void MedianRow(const uint8_t* px, uint8_t* out, Long W, Long S,
   }
 }
 
+// The 3 x 3 median without a network per window: each column of three is
+// sorted once (low, middle, high) and shared by the three windows that hold
+// it, and the median of the nine is the middle of (largest low, middle of
+// the middles, smallest high). Tiles of columns keep the sorted columns in
+// registers and the first-level cache.
+constexpr Long kTile3 = 512;
+
+VT_FILTER_INLINE uint8_t Min8(uint8_t a, uint8_t b) { return b < a ? b : a; }
+VT_FILTER_INLINE uint8_t Max8(uint8_t a, uint8_t b) { return b < a ? a : b; }
+VT_FILTER_INLINE uint8_t Mid8(uint8_t a, uint8_t b, uint8_t c) { return Max8(Min8(a, b), Min8(Max8(a, b), c)); }
+
+// out[x] for x = 1..W-2 from the rows above, at and below, W >= 3.
+VT_FILTER_CLONES void Median3Row(const uint8_t* up, const uint8_t* at, const uint8_t* down, Long W,
+                                 uint8_t* __restrict__ out) {
+  uint8_t lo[kTile3 + 2], md[kTile3 + 2], hi[kTile3 + 2];
+  for (Long x0 = 0; x0 < W - 2; x0 += kTile3) {
+    const Long n = std::min<Long>(kTile3, W - 2 - x0);  // results x0 + 1 .. x0 + n
+    for (Long i = 0; i < n + 2; ++i) {
+      const uint8_t a = up[x0 + i], b = at[x0 + i], c = down[x0 + i];
+      const uint8_t l = Min8(a, b), h = Max8(a, b);
+      const uint8_t t = Max8(l, c);
+      lo[i] = Min8(l, c);
+      md[i] = Min8(t, h);
+      hi[i] = Max8(t, h);
+    }
+    uint8_t* o = out + x0 + 1;
+    for (Long i = 0; i < n; ++i) {
+      const uint8_t l = Max8(Max8(lo[i], lo[i + 1]), lo[i + 2]);
+      const uint8_t h = Min8(Min8(hi[i], hi[i + 1]), hi[i + 2]);
+      const uint8_t m = Mid8(md[i], md[i + 1], md[i + 2]);
+      o[i] = Mid8(l, m, h);
+    }
+  }
+}
+
 }  // namespace
 
 FilterResult Median8(const PixelBlock& in, Integer radius, PixelBlock& out, const FilterCallbacks& cb) {
@@ -86,7 +121,14 @@ FilterResult Median8(const PixelBlock& in, Integer radius, PixelBlock& out, cons
         [&](Long y0, Long y1, int slot) {
           uint8_t* w = wires.data() + static_cast<size_t>(slot) * static_cast<size_t>(count) * kLanes;
           for (Long y = y0; y < y1; ++y) {
-            if (columns)
+            if (columns && r == 1) {
+              const size_t row = static_cast<size_t>(y) * static_cast<size_t>(S);
+              // Columns 0 and W - 1 and the padding keep the input.
+              o[row] = input.px[row];
+              std::memcpy(o + row + W - 1, input.px + row + W - 1, static_cast<size_t>(S - W + 1));
+              Median3Row(input.px + row - static_cast<size_t>(S), input.px + row, input.px + row + static_cast<size_t>(S),
+                         W, o + row);
+            } else if (columns)
               MedianRow(input.px, o, W, S, y, r, net, w);
             else
               CopyRows(input, o, y, y + 1);

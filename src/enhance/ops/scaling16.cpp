@@ -1,10 +1,12 @@
 #include "enhance/ops/scaling16.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include "enhance/ops/scaling16_vector.h"
 #include "pixels/parallel.h"
 
 // The flat loops of types 0 and 7 are written to vectorise; let GCC do so at
@@ -112,6 +114,30 @@ void DirectRange(const Single* src, Single* dst, int64_t n, const Scale16Plan& p
   for (int64_t i = 0; i < n; ++i) dst[i] = ShapedValue(src[i], p);
 }
 
+// Types 1 to 6 by the vector form. The work goes to the pool in parts of
+// kValuesPerTask values taken in turn, so a core that other programs slow
+// down holds up no more than its part.
+void ShapedByVectors(const Single* src, Single* dst, int64_t n, const Scale16Plan& p) {
+  const scale16::PlainValue plain = &ShapedValue;
+  std::vector<Single> table;
+  if (static_cast<size_t>(n) >= kTableFrom) {
+    table.resize(kWholeValues);
+    for (int k = 0; k < kWholeValues; ++k) table[static_cast<size_t>(k)] = static_cast<Single>(k);
+    scale16::VectorShapedRange(table.data(), table.data(), kWholeValues, p, nullptr, plain);
+  }
+  const Single* t = table.empty() ? nullptr : table.data();
+  const int64_t parts = (n + kValuesPerTask - 1) / kValuesPerTask;
+  if (parts <= 1) {
+    scale16::VectorShapedRange(src, dst, n, p, t, plain);
+    return;
+  }
+  RunTasks(parts, [&](int64_t part) {
+    const int64_t b = part * kValuesPerTask;
+    const int64_t e = std::min(n, b + kValuesPerTask);
+    scale16::VectorShapedRange(src + b, dst + b, e - b, p, t, plain);
+  });
+}
+
 }  // namespace
 
 void ScaleSixteenBitValues(const Single* src, Single* dst, size_t count, const Scale16Plan& p) {
@@ -127,6 +153,10 @@ void ScaleSixteenBitValues(const Single* src, Single* dst, size_t count, const S
   }
   if (p.type == kScaleBrightness) {
     over([&](const Single* s, Single* d, int64_t m) { BrightnessRange(s, d, m, p.brightnessGain, p.low16); });
+    return;
+  }
+  if (scale16::VectorFormOn()) {
+    ShapedByVectors(src, dst, n, p);
     return;
   }
   if (count < kTableFrom) {

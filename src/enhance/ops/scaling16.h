@@ -60,9 +60,11 @@ void ScaleSixteenBitValues(const Single* src, Single* dst, size_t count, const S
 
 // Scales every value of data (the whole values array) in place. Types 1 to
 // 6 look whole values 0..32767 up in a table of the 32768 results (the same
-// bits as computing them); other values, and types 0 and 7, are computed.
-// Large arrays are split over the program's thread pool. Returns false and
-// leaves data as it was when the settings are refused.
+// bits as computing them); other values, and types 0 and 7, are computed,
+// types 1 to 6 eight at a time where the processor has AVX2 and FMA (see
+// scaling16_vector.h; the same bits again). Large arrays are split over the
+// program's thread pool. Returns false and leaves data as it was when the
+// settings are refused.
 bool ScaleSixteenBitInPlace(SingleArray2D& data, const ScaleSettings& s, Single dataMin, Single dataMax);
 
 // The same into a new array; nothing when the settings are refused.
