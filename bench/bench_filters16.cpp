@@ -4,7 +4,9 @@
 // reset by a copy outside the timing). Side by side in the same run: memcpy
 // of the float block, the literal single-threaded reference on 1024 x 1024
 // (compare per pixel: x 16) and, when OpenCV was found, its GaussianBlur
-// CV_32F 17 x 17 BORDER_REPLICATE on the same data with our threads.
+// CV_32F 17 x 17 BORDER_REPLICATE on the same data with our threads. The
+// quicker forms' reference runs at 4096 x 4096 too, and memcpy on all our
+// threads shows what the memory allows a pass over the block.
 //
 // Run: scripts/bench.sh bench_filters16
 #include <benchmark/benchmark.h>
@@ -73,17 +75,17 @@ void Ours(benchmark::State& state, int mode, int radius, bool whole) {
   state.counters["threads"] = WorkerCount();
 }
 
-void Reference(benchmark::State& state, int mode, int radius, bool whole) {
-  const SingleArray2D& in = Data(whole, 1024);
+void Reference(benchmark::State& state, int mode, int radius, bool whole, int side) {
+  const SingleArray2D& in = Data(whole, side);
   for (auto _ : state) {
     filters16_ref::Data d;
-    d.W = d.H = 1024;
+    d.W = d.H = side;
     d.v = in.values;
     filters_ref::Trace t;
     filters16_ref::Run(mode, radius, 32767.0f, d, t);
     benchmark::DoNotOptimize(d.v.data());
   }
-  state.counters["side"] = 1024;
+  state.counters["side"] = side;
 }
 
 void Memcpy(benchmark::State& state) {
@@ -94,6 +96,23 @@ void Memcpy(benchmark::State& state) {
     benchmark::DoNotOptimize(dst.data());
     benchmark::ClobberMemory();
   }
+}
+
+// The same copy on all of our threads, rows split between them: the floor
+// of a pass that reads the block once and writes it once when the memory,
+// not the cores, sets the pace.
+void MemcpyThreads(benchmark::State& state) {
+  const SingleArray2D& in = Data(true);
+  std::vector<Single> dst(in.values.size(), 1.0f);
+  const int64_t rowBytes = static_cast<int64_t>(in.width) * static_cast<int64_t>(sizeof(Single));
+  for (auto _ : state) {
+    ParallelFor(in.height, RowsFor(rowBytes), [&](int64_t b, int64_t e) {
+      std::memcpy(dst.data() + b * in.width, in.values.data() + b * in.width, static_cast<size_t>((e - b) * rowBytes));
+    });
+    benchmark::DoNotOptimize(dst.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["threads"] = WorkerCount();
 }
 
 #if defined(VT_BENCH_OPENCV)
@@ -121,6 +140,7 @@ const Case kCases[] = {{"EqMat", 0, 1},       {"Median_r1", 1, 1},  {"Median_r2"
 int Register() {
   auto timed = [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->UseRealTime(); };
   timed(benchmark::RegisterBenchmark("Memcpy_float_4096", Memcpy));
+  timed(benchmark::RegisterBenchmark("Memcpy_float_4096_all_threads", MemcpyThreads));
   for (bool whole : {true, false}) {
     const std::string img = whole ? "/sky" : "/noninteger";
     for (const Case& c : kCases) timed(benchmark::RegisterBenchmark((std::string("Ours_") + c.name + img).c_str(), Ours, c.mode, c.radius, whole));
@@ -130,8 +150,16 @@ int Register() {
   }
   for (const Case& c : kCases)
     timed(benchmark::RegisterBenchmark((std::string("Reference1024_") + c.name + "/noninteger").c_str(), Reference,
-                                       c.mode, c.radius, false)
+                                       c.mode, c.radius, false, 1024)
               ->Iterations(1));
+  // The forms that are quick enough also at full size, where the reference
+  // meets the same memory as ours (at 1024 x 1024 its data stay in the
+  // cache, which no 4096 x 4096 block can).
+  for (const Case& c : kCases)
+    if (c.mode != 1 && !(c.mode == 2 && c.radius > 1) && !(c.mode == 3 && c.radius > 1) && !(c.mode == 4 && c.radius > 1))
+      timed(benchmark::RegisterBenchmark((std::string("Reference4096_") + c.name + "/noninteger").c_str(), Reference,
+                                         c.mode, c.radius, false, 4096)
+                ->Iterations(1));
   return 0;
 }
 const int kRegistered = Register();

@@ -47,10 +47,14 @@ constexpr double kInvLn2 = 0x1.71547652b82fep0;
 // Adding it to a double below 2^51 in magnitude rounds to a whole number
 // held in the low bits.
 constexpr double kRoundShifter = 0x1.8p52;
-// The bits of sqrt(1/2): log splits d into 2^k z with z in [sqrt(1/2), sqrt(2)).
-constexpr long long kSqrtHalfBits = 0x3fe6a09e667f3bcdLL;
+// The bits of sqrt(1/2) in single precision: the logarithm splits t into
+// 2^k z with z in [sqrt(1/2), sqrt(2)).
+constexpr int kSqrtHalfSingleBits = 0x3f3504f3;
 // The half-width of the bracket, relative to the value.
 constexpr double kBracket = 0x1p-35;
+// Runs of eight computed without looking for whole values after a run that
+// held a fraction.
+constexpr int kRunsWithoutLooking = 8;
 // The values the bracket is worked out for: t within these (the logarithm
 // from 1) and a gain within these, so that f(t) x G and its margin stay far
 // from the ends of the double range (0 exactly for log 1).
@@ -59,23 +63,25 @@ constexpr float kLargestT = 0x1p20f;
 constexpr double kSmallestGain = 0x1p-200;
 constexpr double kLargestGain = 0x1p200;
 
-// Natural logarithm of positive normal doubles of at most 24 significant
-// bits (singles widened), to within 2^-44 of its value:
-// log d = k ln 2 + 2 atanh(s), s = (z - 1) / (z + 1), |s| <= 0.1716, with
-// the series of atanh to s^15 (the rest is below 2^-44 of the value).
-VT_VECTOR_INLINE __m256d Log(__m256d d) {
-  const __m256i bits = _mm256_castpd_si256(d);
-  const __m256i shifted = _mm256_sub_epi64(bits, _mm256_set1_epi64x(kSqrtHalfBits));
-  // The top twelve bits of shifted hold k (two's complement); z = d / 2^k.
-  const __m256i kBits = _mm256_and_si256(shifted, _mm256_set1_epi64x(static_cast<long long>(0xfff0000000000000ULL)));
-  const __m256d z = _mm256_castsi256_pd(_mm256_sub_epi64(bits, kBits));
-  // k as a double: (k + 1024) is a small positive whole number; placed in
-  // the low bits of 2^52 it is read off exactly.
-  const __m256i kBiased =
-      _mm256_srli_epi64(_mm256_add_epi64(shifted, _mm256_set1_epi64x(1024LL << 52)), 52);
-  const __m256d k = _mm256_sub_pd(
-      _mm256_castsi256_pd(_mm256_or_si256(kBiased, _mm256_set1_epi64x(0x4330000000000000LL))),
-      _mm256_set1_pd(0x1p52 + 1024.0));
+// The split of positive normal singles t = 2^k z with z in [sqrt(1/2),
+// sqrt(2)), on the single-precision bits, eight at a time.
+struct Split {
+  __m256 z;
+  __m256i k;
+};
+
+VT_VECTOR_INLINE Split SplitOf(__m256 t) {
+  const __m256i bits = _mm256_castps_si256(t);
+  const __m256i k = _mm256_srai_epi32(_mm256_sub_epi32(bits, _mm256_set1_epi32(kSqrtHalfSingleBits)), 23);
+  return {_mm256_castsi256_ps(_mm256_sub_epi32(bits, _mm256_slli_epi32(k, 23))), k};
+}
+
+// Natural logarithm of 2^k z from a split (four lanes), to within 2^-44 of
+// its value: log = k ln 2 + 2 atanh(s), s = (z - 1) / (z + 1),
+// |s| <= 0.1716, with the series of atanh to s^15.
+VT_VECTOR_INLINE __m256d Log(__m128 zSingle, __m128i kWhole) {
+  const __m256d z = _mm256_cvtps_pd(zSingle);
+  const __m256d k = _mm256_cvtepi32_pd(kWhole);
   // z - 1 and z + 1 are exact for z of 24 significant bits.
   const __m256d f = _mm256_sub_pd(z, _mm256_set1_pd(1.0));
   const __m256d s = _mm256_div_pd(f, _mm256_add_pd(f, _mm256_set1_pd(2.0)));
@@ -139,11 +145,12 @@ struct Lanes {
   __m256d exponent;
 };
 
-// Four results (before the clip) from four values of t (widened), and in
-// *settled a bit for each lane whose result is certain.
+// Four results (before the clip) from four values of t and their split,
+// and in *settled a bit for each lane whose result is certain.
 template <int kType>
-VT_VECTOR_INLINE __m128 FourResults(__m256d d, const Lanes& c, int* settled) {
+VT_VECTOR_INLINE __m128 FourResults(__m128 t, __m128 z, __m128i k, const Lanes& c, int* settled) {
   if constexpr (kType == 4 || kType == 5) {
+    const __m256d d = _mm256_cvtps_pd(t);
     __m256d f = _mm256_mul_pd(d, d);
     if constexpr (kType == 5) f = _mm256_mul_pd(f, d);
     *settled = 0xf;
@@ -151,11 +158,11 @@ VT_VECTOR_INLINE __m128 FourResults(__m256d d, const Lanes& c, int* settled) {
   } else {
     __m256d f;
     if constexpr (kType == 1) {
-      f = Log(d);
+      f = Log(z, k);
     } else if constexpr (kType == 3) {
-      f = _mm256_sqrt_pd(d);
+      f = _mm256_sqrt_pd(_mm256_cvtps_pd(t));
     } else {
-      f = Exp(_mm256_mul_pd(c.exponent, Log(d)));
+      f = Exp(_mm256_mul_pd(c.exponent, Log(z, k)));
     }
     // y and both ends of its bracket are positive (or y = 0 exactly, for
     // log 1), so the cut is a plain minimum here.
@@ -184,12 +191,15 @@ VT_VECTOR_FN void ShapedRange(const Single* src, Single* dst, int64_t n, const S
   // powers (0^e = +0 for e > 0).
   const __m128 zeroResult4 = CutAndRound(_mm256_setzero_pd(), c.top);
   const __m256 zeroResult = Clip(_mm256_set_m128(zeroResult4, zeroResult4));
+  int untilWholeCheck = 1;
   int64_t i = 0;
   for (; i + 8 <= n; i += 8) {
     const __m256 v = _mm256_loadu_ps(src + i);
-    if (table != nullptr) {
+    if (table != nullptr && --untilWholeCheck <= 0) {
       // Whole values 0..32767 whose bits are those of the table's index
-      // (-0 is not one of them).
+      // (-0 is not one of them). After a run with a fraction the next few
+      // runs are computed without looking (the same bits either way), so
+      // fractional data pay little for the look.
       const __m256i k = _mm256_cvttps_epi32(v);
       const __m256 same = _mm256_castsi256_ps(_mm256_cmpeq_epi32(
           _mm256_castps_si256(_mm256_cvtepi32_ps(k)), _mm256_castps_si256(v)));
@@ -197,8 +207,10 @@ VT_VECTOR_FN void ShapedRange(const Single* src, Single* dst, int64_t n, const S
           _mm256_and_ps(_mm256_cmp_ps(v, zero, _CMP_GE_OQ), _mm256_cmp_ps(v, wholeTop, _CMP_LE_OQ));
       if (_mm256_movemask_ps(_mm256_and_ps(same, inRange)) == 0xff) {
         _mm256_storeu_ps(dst + i, _mm256_i32gather_ps(table, k, 4));
+        untilWholeCheck = 1;
         continue;
       }
+      untilWholeCheck = kRunsWithoutLooking;
     }
     __m256 t = _mm256_sub_ps(v, low16);
     t = _mm256_blendv_ps(t, zero, _mm256_cmp_ps(t, zero, _CMP_LT_OQ));
@@ -215,10 +227,14 @@ VT_VECTOR_FN void ShapedRange(const Single* src, Single* dst, int64_t n, const S
       // replaced below.
       t = _mm256_blendv_ps(one, t, insideMask);
     }
+    Split split{t, _mm256_setzero_si256()};
+    if constexpr (kType == 1 || kType == 2 || kType == 6) split = SplitOf(t);
     int settledLow = 0;
     int settledHigh = 0;
-    const __m128 resultLow = FourResults<kType>(_mm256_cvtps_pd(_mm256_castps256_ps128(t)), c, &settledLow);
-    const __m128 resultHigh = FourResults<kType>(_mm256_cvtps_pd(_mm256_extractf128_ps(t, 1)), c, &settledHigh);
+    const __m128 resultLow = FourResults<kType>(_mm256_castps256_ps128(t), _mm256_castps256_ps128(split.z),
+                                                _mm256_castsi256_si128(split.k), c, &settledLow);
+    const __m128 resultHigh = FourResults<kType>(_mm256_extractf128_ps(t, 1), _mm256_extractf128_ps(split.z, 1),
+                                                 _mm256_extracti128_si256(split.k, 1), c, &settledHigh);
     __m256 result = _mm256_set_m128(resultHigh, resultLow);
     result = Clip(result);
     int settled = settledLow | (settledHigh << 4);
