@@ -26,13 +26,7 @@ using namespace vt;
 
 constexpr int kSide = 4096;
 
-std::string DataFolder() {
-  if (const char* d = std::getenv("TANDRY_DATA_DIR")) return d;
-  std::vector<char> buf(4096, '\0');
-  const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
-  std::string exe(buf.data(), n > 0 ? static_cast<size_t>(n) : 0);
-  return exe.substr(0, exe.find_last_of('/'));
-}
+using bench::DataFolder;
 
 struct Slots {
   bench::TempFolder folder{"bench-align-XXXXXX"};
@@ -41,15 +35,10 @@ struct Slots {
   CropExtents e;
   Slots() {
     std::mt19937 rng(5);
-    std::vector<uint8_t> px(size_t{kSide} * kSide);
     for (int n = 0; n < 2; ++n) {
-      for (auto& v : px) v = static_cast<uint8_t>(rng());
       slot[n] = folder.path + "/" + std::to_string(n) + "temp.bmp";
       hold[n] = folder.path + "/" + std::to_string(n) + "hold.bmp";
-      if (!WriteWorkingBitmap(slot[n], DataFolder() + "/gr_8.bm_",
-                              StandardFields(kSide, kSide, static_cast<uint32_t>(px.size())), px.data(),
-                              px.size()))
-        std::abort();
+      bench::WriteRandomGreyBitmap(slot[n], DataFolder() + "/gr_8.bm_", kSide, kSide, rng);
     }
     build = folder.path + "/temp.bmp";
     // Marks 9 columns and 7 rows apart: the crop is 4087 x 4089.

@@ -55,12 +55,7 @@ void SetUp() {
   M::AppPath = std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
   std::mt19937 rng(3);
   for (int s = 0; s < 2; ++s) {
-    std::vector<uint8_t> px(kBytes);
-    for (auto& b : px) b = static_cast<uint8_t>(rng());
-    if (!WriteWorkingBitmap(SlotFilePath(s), DataFilePath(kGreyTemplateName),
-                            StandardFields(kSide, kSide, static_cast<uint32_t>(kBytes)), px.data(),
-                            px.size()))
-      std::abort();
+    bench::WriteRandomGreyBitmap(SlotFilePath(s), DataFilePath(kGreyTemplateName), kSide, kSide, rng);
     SingleArray2D d;
     d.Resize(kSide, kSide);
     std::uniform_real_distribution<float> u(s == 0 ? 0.0f : -3.0f, s == 0 ? 65535.0f : 12.0f);

@@ -26,14 +26,7 @@ using namespace vt;
 constexpr int kSide = 4096;
 constexpr int64_t kBlock = int64_t{kSide} * kSide;
 
-// The folder of the data files: TANDRY_DATA_DIR, else the program's own.
-std::string DataFolder() {
-  if (const char* d = std::getenv("TANDRY_DATA_DIR")) return d;
-  std::vector<char> buf(4096, '\0');
-  const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
-  std::string exe(buf.data(), n > 0 ? static_cast<size_t>(n) : 0);
-  return exe.substr(0, exe.find_last_of('/'));
-}
+using bench::DataFolder;
 
 struct Files {
   bench::TempFolder folder{"tandry-bench-composite-XXXXXX"};
@@ -41,14 +34,9 @@ struct Files {
   std::string target;
   Files() {
     for (int c = 0; c < 3; ++c) {
-      std::vector<uint8_t> px(static_cast<size_t>(kBlock));
       std::mt19937 rng(31 + c);
-      for (auto& v : px) v = static_cast<uint8_t>(rng());
       sources[c] = folder.path + "/" + std::to_string(c) + "temp.bmp";
-      if (!WriteWorkingBitmap(sources[c], DataFolder() + "/gr_8.bm_",
-                              StandardFields(kSide, kSide, static_cast<uint32_t>(kBlock)), px.data(),
-                              px.size()))
-        std::abort();
+      bench::WriteRandomGreyBitmap(sources[c], DataFolder() + "/gr_8.bm_", kSide, kSide, rng);
     }
     target = folder.path + "/temp.bmp";
   }

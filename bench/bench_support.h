@@ -1,5 +1,6 @@
 // Setup and baselines that several benchmark programs share: a scratch
-// folder, a prepared 16-bit slot, and the plain copies and writes the
+// folder, the data files' folder, working bitmaps of random grey levels, a
+// prepared 16-bit slot, and the plain copies and writes the
 // operations are measured against. Kept in one place so that every program
 // measures its baseline the same way.
 #pragma once
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -18,6 +20,8 @@
 
 #include "core/ModVT.h"
 #include "formats/fits_output.h"
+#include "formats/working_bitmap.h"
+#include "pixels/pixel_block.h"
 
 namespace bench {
 
@@ -44,6 +48,29 @@ struct TempFolder {
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
 };
+
+// The folder of the data files: TANDRY_DATA_DIR, else the program's own.
+inline std::string DataFolder() {
+  if (const char* d = std::getenv("TANDRY_DATA_DIR")) return d;
+  std::vector<char> buf(4096, '\0');
+  const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+  std::string exe(buf.data(), n > 0 ? static_cast<size_t>(n) : 0);
+  return exe.substr(0, exe.find_last_of('/'));
+}
+
+// A w x h working bitmap at `path` on the grey template `templ`, its levels
+// drawn from `rng` row after row (so one generator gives several files in
+// turn). Aborts when it cannot be written.
+inline void WriteRandomGreyBitmap(const std::string& path, const std::string& templ, int w, int h,
+                                  std::mt19937& rng) {
+  std::vector<uint8_t> px(static_cast<size_t>(vt::RowStrideOf(w)) * static_cast<size_t>(h));
+  for (auto& v : px) v = static_cast<uint8_t>(rng());
+  if (!vt::WriteWorkingBitmap(path, templ,
+                              vt::StandardFields(static_cast<uint32_t>(w), static_cast<uint32_t>(h),
+                                                 static_cast<uint32_t>(px.size())),
+                              px.data(), px.size()))
+    std::abort();
+}
 
 // Slot 0 holds `data` as an open 16-bit FITS image and is the current one,
 // as a 16-bit save finds it.

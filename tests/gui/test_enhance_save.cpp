@@ -22,8 +22,7 @@
 #include "enhance/frmPower.h"
 #include "enhance/frmScale.h"
 #include "formats/file_io.h"
-#include "gui/gui_support.h"
-#include "gui/save_support.h"
+#include "gui/enhance_save_support.h"
 #include "program/startup_qt.h"
 
 using namespace vt;
@@ -88,39 +87,10 @@ Single RefScale16(Single v, int type, int low, int high, float e, Single dmin, S
   return static_cast<Single>(r);
 }
 
-class EnhanceSave : public GuiTest {
+class EnhanceSave : public EnhanceSaveTest {
  protected:
-  void SetUp() override {
-    GuiTest::SetUp();
-    RegisterWindows();
-    out = std::make_unique<TempDir>();
-  }
-  void Settle() {
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
   static PixelBlock Levels() {
     return MakeBlock(13, 9, [](int x, int y) { return static_cast<uint8_t>((x * 19 + y * 7) % 256); });
-  }
-  template <class W>
-  W* Open() {
-    auto* w = new W;
-    w->show();
-    Settle();
-    return w;
-  }
-  // The next Save dialog answers with this file; the options dialog (if
-  // any) chooses sixteen bits when asked and records whether it could.
-  void Answer(const std::string& path, bool sixteen = false) {
-    ui.saveResults.push_back(platform::ScriptedPlatform::Chosen(path));
-    ui.modalScripts.push_back([this, sixteen](QDialog& d) {
-      auto* f = qobject_cast<frmFITS*>(&d);
-      ASSERT_NE(f, nullptr);
-      sixteenOffered = f->ui().Option2->isEnabled();
-      if (sixteen && sixteenOffered) f->ui().Option2->click();
-      else f->ui().Option1->click();
-      f->ui().cmdClose->click();
-    });
   }
   // File > "&Save Image As", reachable in every state.
   static void SaveByMenu(QMainWindow* w) {
@@ -131,20 +101,12 @@ class EnhanceSave : public GuiTest {
       }
     ADD_FAILURE() << "no Save item";
   }
-  static std::vector<uint8_t> Bytes(const std::string& path) {
-    std::vector<uint8_t> b;
-    ReadWholeFile(path, b);
-    return b;
-  }
   static SingleArray2D Data16(int w, int h, Single lo, Single hi) {
     return MakeData(w, h, [=](int x, int y) {
       const int n = w * h - 1, i = y * w + x;
       return static_cast<Single>(std::nearbyint(lo + (hi - lo) * static_cast<double>(i) / n));
     });
   }
-  static IntImage PictureFile(const std::string& path) { return PictureOf(ReadBlockFile(path)); }
-  std::unique_ptr<TempDir> out;
-  bool sixteenOffered = false;
 };
 
 // --- refusals and failures ----------------------------------------------------
@@ -250,18 +212,7 @@ TEST_F(EnhanceSave, APendingResultSavedAsBitmapBecomesTheSlotsImage) {
       EXPECT_EQ(bar.pixelColor(v, 5) == QColor(255, 0, 0), v == 0 || v == 255) << v;
     // A second Apply starts from the committed image.
     EXPECT_EQ(M::PixelBytes, ReadBlockFile(SlotFilePath(0)).bytes);
-    if (!DebianPython().empty()) {
-      const IntImage pic = PictureFile(path);
-      std::string want;
-      for (int32_t v : pic.v) want += std::to_string(v) + ",";
-      std::string got;
-      ASSERT_EQ(RunPython("from PIL import Image\nim = Image.open(" + Quoted(path) +
-                              ").convert('L')\nprint(','.join(str(v) for v in im.getdata()) + ',')\n",
-                          &got),
-                0)
-          << got;
-      EXPECT_EQ(got, want + "\n");
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectPillowReadsBitmap(path));
     w->close();
     Settle();
   }

@@ -19,8 +19,7 @@
 #include "dialogs/frmFITS.h"
 #include "enhance/frmFilter.h"
 #include "formats/file_io.h"
-#include "gui/gui_support.h"
-#include "gui/save_support.h"
+#include "gui/enhance_save_support.h"
 #include "program/startup_qt.h"
 #include "support/filters16_reference.h"
 #include "support/filters_reference.h"
@@ -52,17 +51,8 @@ PixelBlock Filtered8(const PixelBlock& b, int mode, int radius) {
   return out;
 }
 
-class FilterSave : public GuiTest {
+class FilterSave : public EnhanceSaveTest {
  protected:
-  void SetUp() override {
-    GuiTest::SetUp();
-    RegisterWindows();
-    out = std::make_unique<TempDir>();
-  }
-  static void Settle() {
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
   static PixelBlock Levels() {
     return MakeBlock(13, 9, [](int x, int y) { return static_cast<uint8_t>((x * 19 + y * 7 + x * y) % 256); });
   }
@@ -72,33 +62,10 @@ class FilterSave : public GuiTest {
       return static_cast<Single>(std::nearbyint(lo + (hi - lo) * t));
     });
   }
-  static frmFilter* Open() {
-    auto* w = new frmFilter;
-    w->show();
-    Settle();
-    return w;
-  }
+  static frmFilter* Open() { return EnhanceSaveTest::Open<frmFilter>(); }
   static void Choose(frmFilter* w, int mode, int radius) {
     w->ui().Combo1->setCurrentIndex(mode);
     if (FilterTakesRadius(static_cast<Integer>(mode))) w->ui().Opt[static_cast<size_t>(radius - 1)]->click();
-  }
-  // The next Save dialog answers with this file; the options dialog (if
-  // any) chooses sixteen bits when asked and records whether it could.
-  void Answer(const std::string& path, bool sixteen = false) {
-    ui.saveResults.push_back(platform::ScriptedPlatform::Chosen(path));
-    ui.modalScripts.push_back([this, sixteen](QDialog& d) {
-      auto* f = qobject_cast<frmFITS*>(&d);
-      ASSERT_NE(f, nullptr);
-      sixteenOffered = f->ui().Option2->isEnabled();
-      if (sixteen && sixteenOffered) f->ui().Option2->click();
-      else f->ui().Option1->click();
-      f->ui().cmdClose->click();
-    });
-  }
-  static std::vector<uint8_t> Bytes(const std::string& path) {
-    std::vector<uint8_t> b;
-    ReadWholeFile(path, b);
-    return b;
   }
   // The window after a save that reached its closing steps.
   void ExpectIdleAfterSave(frmFilter* w, const std::string& title, bool committed = true) {
@@ -127,8 +94,6 @@ class FilterSave : public GuiTest {
     EXPECT_EQ(w->cycle().origPxPerDecade(), w->cycle().pxPerDecade());
     EXPECT_EQ(M::PixelBytes, ReadBlockFile(SlotFilePath(0)).bytes);
   }
-  std::unique_ptr<TempDir> out;
-  bool sixteenOffered = false;
 };
 
 // --- set-up over a 16-bit slot -----------------------------------------------------
@@ -192,18 +157,7 @@ TEST_F(FilterSave, APendingResultSavedAsBitmapBecomesTheSlotsImage) {
     EXPECT_EQ(ReadBlockFile(path).bytes, Filtered8(b, mode, 2).bytes);
     EXPECT_EQ(M::SlotPixelType[0], 1);
     ExpectIdleAfterSave(w, TitleOf(path));
-    if (!DebianPython().empty()) {
-      const IntImage pic = PictureOf(ReadBlockFile(path));
-      std::string want;
-      for (int32_t v : pic.v) want += std::to_string(v) + ",";
-      std::string got;
-      ASSERT_EQ(RunPython("from PIL import Image\nim = Image.open(" + Quoted(path) +
-                              ").convert('L')\nprint(','.join(str(v) for v in im.getdata()) + ',')\n",
-                          &got),
-                0)
-          << got;
-      EXPECT_EQ(got, want + "\n");
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectPillowReadsBitmap(path));
     w->close();
     Settle();
   }
