@@ -64,29 +64,44 @@ void EnhanceWays::Save() {
   const std::string shown = pending ? ResultFilePath() : SlotFilePath(slot);
   bool sixteenBit = false;
   const std::string titleBefore = ModVT::CurrentFileTitle;
+  const Integer typeBefore = ModVT::PixelType;
+  auto keepSlot = [&] {
+    ModVT::CurrentFileTitle = titleBefore;
+    ModVT::PixelType = typeBefore;
+  };
   // The options dialog sees the typed title (a "~" allows 8 bits only).
   ModVT::CurrentFileTitle = target->title;
   if (target->bitmap) {
     platform::SetPointer(platform::Pointer::Hourglass);
     if (!CopyBitmapFile(shown, target->path)) {
-      ModVT::CurrentFileTitle = titleBefore;
+      keepSlot();
       return;
     }
-    // A committed result has no full-depth data of its own.
-    if (pending || hooks_.bitmapSetsType) MakeEightBitSlot(slot);
   } else if (!WriteFits(target->path, shown, pending, &sixteenBit)) {
-    ModVT::CurrentFileTitle = titleBefore;
+    keepSlot();
     return;
   }
 
-  bool committed = false;
-  if (pending) committed = cycle_->CommitSaved(sixteenBit, kind_ != EnhanceKind::Mask);
+  // The file is whole. A pending result must become the slot's image before
+  // the slot takes the file's name, type and data: when it cannot, the slot
+  // stays as it was and the result stays pending.
+  if (pending && !cycle_->CommitSaved(sixteenBit, kind_ != EnhanceKind::Mask)) {
+    keepSlot();
+    return;
+  }
+  if (target->bitmap) {
+    // A committed result has no full-depth data of its own.
+    if (pending || hooks_.bitmapSetsType) MakeEightBitSlot(slot);
+  } else {
+    ModVT::FitsHeaderCards.resize(10);
+    StoreSlot(slot);
+  }
   ModVT::SlotNames[slot] = ModVT::CurrentFileTitle;
   ModVT::CurrentImageName = ModVT::CurrentFileTitle;
   cycle_->SetCaption();
   if (!ModVT::ResultPending)
     for (int i : {4, 5, 6}) ui_.mnuFileSel[i]->setEnabled(true);
-  if (hooks_.closing && (committed || !pending)) hooks_.closing(committed);
+  if (hooks_.closing) hooks_.closing(pending);
 }
 
 bool EnhanceWays::WriteFits(const std::string& path, const std::string& shown, bool pending,
@@ -143,8 +158,6 @@ bool EnhanceWays::WriteFits(const std::string& path, const std::string& shown, b
     *sixteenBit = false;
     return false;
   }
-  ModVT::FitsHeaderCards.resize(10);
-  StoreSlot(slot);
   return true;
 }
 

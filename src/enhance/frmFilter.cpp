@@ -49,6 +49,8 @@ const CycleDesign kDesign = [] {
                 "&Save Change", "Show the Scaled  Image", 180, 3675};
   d.transferPlot = false;
   d.histLabelName = "Label1";
+  d.histLabelWidth = 2415;
+  d.histBorder = true;
   d.frameLeft = 5400;
   d.frameWidth = 4050;
   d.buttons = &kButtons;

@@ -88,7 +88,12 @@ void PreviewCycle::Build() {
   ui_.Image1->SetStretch(true);
   ui_.picHist = box("picHist", Tw(120, 4500, 3855, 2445));
   ui_.picHist->SetBackground(DarkGrey());
+  ui_.picHist->SetBorder(design_.histBorder);
   ui_.lblHist = label(design_.histLabelName, "HISTOGRAM", 840, 4275, true);
+  if (design_.histLabelWidth > 0) {
+    ui_.lblHist->setGeometry(Px(840), Px(4275), Px(design_.histLabelWidth), ui_.lblHist->height());
+    ui_.lblHist->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+  }
   if (design_.transferPlot) {
     ui_.picStretch = box("picStretch", Tw(6120, 4500, 2400, 2400));
     ui_.picStretch->SetBackground(DarkGrey());
@@ -350,16 +355,16 @@ void PreviewCycle::DisableRedo() { ui_.cmdRedo->setEnabled(false); }
 bool PreviewCycle::CommitSaved(bool sixteenBit, bool clearDrawings) {
   const std::string slot = SlotFilePath(ModVT::CurrentSlot);
   const std::string hist1 = HistogramFilePath(1), hist2 = HistogramFilePath(2);
-  if (clearDrawings) {
-    ui_.picCBar->ClearOverlay();
-    ui_.picHist->ClearOverlay();
-  }
   // One atomic rename, only when the result is there: a failed one leaves
-  // the slot's image and the pending result as they were.
+  // the slot's image, the pending result and the panel as they were.
   if (!FileExists(ResultFilePath()) || !ReplaceFile(ResultFilePath(), slot)) {
     ReportSaveError("The image was saved, but the result (" + ResultFilePath() +
                     ") could not replace the slot's working copy " + slot + ".");
     return false;
+  }
+  if (clearDrawings) {
+    ui_.picCBar->ClearOverlay();
+    ui_.picHist->ClearOverlay();
   }
   ModVT::ResultPending = false;
   DeleteFile(hist1);

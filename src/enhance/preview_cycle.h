@@ -63,6 +63,11 @@ struct CycleDesign {
   // histogram; the filter window has its magnifier there instead.
   bool transferPlot = true;
   const char* histLabelName = "lblHist";
+  // The width (twips) in which the "HISTOGRAM" caption is centred; 0: the
+  // label is as wide as its text.
+  int histLabelWidth = 0;
+  // The filter window's histogram panel has a single-line border.
+  bool histBorder = false;
   int frameLeft = 5280;   // twips
   int frameWidth = 4215;  // twips
   const ButtonPlaces* buttons = nullptr;  // nullptr: the scaling and mask layout

@@ -175,12 +175,12 @@ void frmColor::BuildControls(QWidget* central) {
     QLineEdit** box;
     UpDown** upDown;
   } columns[] = {
-      {"lblRed", "Red Image", "ComboR", "lblRedMult", "Red Multiplier", "txbRed", "udRed", 165,
-       &ui_.lblRed, &ui_.ComboR, &ui_.lblRedMult, &ui_.txbRed, &ui_.udRed},
-      {"lblGreen", "Green Image", "ComboG", "lblGreenMult", "Green Multiplier", "txbGreen",
-       "udGreen", 2520, &ui_.lblGreen, &ui_.ComboG, &ui_.lblGreenMult, &ui_.txbGreen, &ui_.udGreen},
-      {"lblBlue", "Blue Image", "ComboB", "lblBlueMult", "Blue Multiplier", "txbBlue", "udBlue",
-       4920, &ui_.lblBlue, &ui_.ComboB, &ui_.lblBlueMult, &ui_.txbBlue, &ui_.udBlue},
+      {"lblRed", "Red Image", "ComboR", "Label4", "Red Multiplier", "txbRed", "udRed", 165,
+       &ui_.lblRed, &ui_.ComboR, &ui_.Label4, &ui_.txbRed, &ui_.udRed},
+      {"lblGreen", "Green Image", "ComboG", "Label5", "Green Multiplier", "txbGreen",
+       "udGreen", 2520, &ui_.lblGreen, &ui_.ComboG, &ui_.Label5, &ui_.txbGreen, &ui_.udGreen},
+      {"lblBlue", "Blue Image", "ComboB", "Label6", "Blue Multiplier", "txbBlue", "udBlue",
+       4920, &ui_.lblBlue, &ui_.ComboB, &ui_.Label6, &ui_.txbBlue, &ui_.udBlue},
   };
   for (Column& c : columns) {
     *c.lbl = MakeLabel(ui_.frColor, c.labelName, c.label, Tw(c.left, 120, 2040, 240));

@@ -46,13 +46,13 @@ class frmColor : public QMainWindow {
     QComboBox* ComboG = nullptr;
     QLabel* lblBlue = nullptr;
     QComboBox* ComboB = nullptr;
-    QLabel* lblRedMult = nullptr;
+    QLabel* Label4 = nullptr;
     QLineEdit* txbRed = nullptr;
     UpDown* udRed = nullptr;
-    QLabel* lblGreenMult = nullptr;
+    QLabel* Label5 = nullptr;
     QLineEdit* txbGreen = nullptr;
     UpDown* udGreen = nullptr;
-    QLabel* lblBlueMult = nullptr;
+    QLabel* Label6 = nullptr;
     QLineEdit* txbBlue = nullptr;
     UpDown* udBlue = nullptr;
     QGroupBox* frCmd = nullptr;

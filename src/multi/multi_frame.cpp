@@ -50,6 +50,8 @@ QToolBar* MultiFrame::BuildToolbar(QWidget* parent, const std::vector<ToolbarRow
     b->setToolTip(r.tooltip);
     b->setIcon(ToolbarIcon(r.key));
     b->setFixedSize(23, 23);
+    // Tab moves through the window's own controls, not the toolbar.
+    b->setFocusPolicy(Qt::NoFocus);
     // A check or group button shows its state; the window's mode handler
     // sets it from the mode after every click.
     b->setCheckable(r.style != ToolbarRow::Plain);

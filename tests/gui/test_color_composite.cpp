@@ -6,10 +6,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPageSize>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <cstdlib>
@@ -703,4 +706,74 @@ TEST_F(ColorComposite, PrintsTheCompositeOnShow) {
   expectViewScale();
   EXPECT_TRUE(w->unsavedResult());
   EXPECT_EQ(ui.CurrentPointer(), platform::Pointer::Default);
+}
+
+TEST_F(ColorComposite, ItsControlsByNameCaptionPlaceAndFont) {
+  auto w = Open();
+  const auto& u = w->ui();
+  struct Place {
+    const char* name;
+    QWidget* control;
+    QRect at;  // pixels, in its frame (or the window's client area)
+    const char* text;  // caption or text; nullptr: none to compare
+  } places[] = {
+      {"frColor", u.frColor, QRect(5, 25, 628, 92), nullptr},
+      {"ComboR", u.ComboR, QRect(11, 24, 136, 21), nullptr},
+      {"ComboG", u.ComboG, QRect(168, 24, 136, 21), nullptr},
+      {"ComboB", u.ComboB, QRect(328, 24, 136, 21), nullptr},
+      {"txbRed", u.txbRed, QRect(11, 64, 120, 21), "1.0"},
+      {"txbGreen", u.txbGreen, QRect(168, 64, 120, 21), "1.0"},
+      {"txbBlue", u.txbBlue, QRect(328, 64, 120, 21), "1.0"},
+      {"frCmd", u.frCmd, QRect(480, 8, 136, 78), nullptr},
+      {"cmdCombine", u.cmdCombine, QRect(), "&Combine"},
+      {"cmdCancel", u.cmdCancel, QRect(), "&Undo"},
+      {"cmdSave", u.cmdSave, QRect(), "&Save"},
+      {"Picture1", u.Picture1, QRect(5, 120, 612, 386), nullptr},
+      {"picColor", u.picColor, QRect(), nullptr},
+      {"udRed", u.udRed, QRect(), nullptr},
+      {"udGreen", u.udGreen, QRect(), nullptr},
+      {"udBlue", u.udBlue, QRect(), nullptr},
+      {"hsbHor", u.hsbHor, QRect(), nullptr},
+      {"vsbVert", u.vsbVert, QRect(), nullptr},
+  };
+  for (const Place& p : places) {
+    SCOPED_TRACE(p.name);
+    ASSERT_NE(p.control, nullptr);
+    EXPECT_EQ(w->findChild<QWidget*>(p.name), p.control);
+    if (!p.at.isNull()) {
+      EXPECT_EQ(p.control->geometry(), p.at);
+    }
+    if (auto* b = qobject_cast<QPushButton*>(p.control)) {
+      EXPECT_EQ(b->text(), p.text);
+    }
+    if (auto* t = qobject_cast<QLineEdit*>(p.control)) {
+      EXPECT_EQ(t->text(), p.text);
+    }
+  }
+  // The buttons sit in frCmd, which sits in frColor.
+  for (QWidget* b : {static_cast<QWidget*>(u.cmdCombine), static_cast<QWidget*>(u.cmdCancel),
+                     static_cast<QWidget*>(u.cmdSave)})
+    EXPECT_EQ(b->parentWidget(), u.frCmd);
+  EXPECT_EQ(u.frCmd->parentWidget(), u.frColor);
+  EXPECT_EQ(u.picColor->parentWidget(), u.Picture1);
+  // The labels by the names the window's code gives them.
+  struct Caption {
+    const char* name;
+    const char* text;
+  } captions[] = {{"Label4", "Red Multiplier"}, {"Label5", "Green Multiplier"},
+                  {"Label6", "Blue Multiplier"}};
+  for (const Caption& c : captions) {
+    auto* label = w->findChild<QLabel*>(c.name);
+    ASSERT_NE(label, nullptr) << c.name;
+    EXPECT_EQ(label->text(), c.text) << c.name;
+  }
+  for (const char* text : {"Red Image", "Green Image", "Blue Image"}) {
+    bool found = false;
+    for (QLabel* l : u.frColor->findChildren<QLabel*>()) found |= l->text() == text;
+    EXPECT_TRUE(found) << text;
+  }
+  // The command frame's 9.75-point font reaches its buttons.
+  EXPECT_DOUBLE_EQ(u.frCmd->font().pointSizeF(), 9.75);
+  for (QPushButton* b : {u.cmdCombine, u.cmdCancel, u.cmdSave})
+    EXPECT_DOUBLE_EQ(b->font().pointSizeF(), 9.75) << b->objectName().toStdString();
 }

@@ -443,6 +443,83 @@ TEST_F(FilterSave, AFailedSixteenBitFilterIsReportedAndWritesNothing) {
   EXPECT_TRUE(w->isEnabled());
 }
 
+// The file is written whole, but the result cannot take the place of the
+// slot's working bitmap: the user is told, and the slot keeps its name,
+// type and data while the result stays pending, its histogram on show. Once
+// the slot's file can be replaced again, the next save commits.
+TEST_F(FilterSave, AResultThatCannotReplaceTheSlotsImageStaysPending) {
+  struct Case {
+    const char* title;
+    bool deep;
+    bool sixteen;
+  };
+  const Case cases[] = {{"c.bmp", false, false}, {"c.fts", true, false}, {"c16.fts", true, true}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.title);
+    ui.Clear();
+    const SingleArray2D data = Data16(14, 9, 0, 6000);
+    if (k.deep) PutFitsSlot(0, data, 2, "deep.fts");
+    else PutBitmapSlot(0, Levels(), "deep.fts");
+    M::CurrentImageName = "deep.fts";
+    frmFilter* w = Open();
+    Choose(w, 2, 1);
+    w->ui().cmdApply->click();
+    ASSERT_TRUE(M::ResultPending);
+    const auto slotBytes = Bytes(SlotFilePath(0));
+    const auto tempBefore = Bytes(ResultFilePath());
+    const Integer typeBefore = M::SlotPixelType[0];
+    const SingleArray2D dataBefore = M::SlotData[0];
+    const std::vector<std::string> headersBefore = M::SlotHeaders[0];
+    const size_t barsBefore = w->ui().picHist->overlay().size();
+    ASSERT_GT(barsBefore, 0u);
+    // A folder in place of the slot's file: nothing can be renamed onto it.
+    std::filesystem::remove(SlotFilePath(0));
+    std::filesystem::create_directories(SlotFilePath(0) + "/x");
+    const std::string path = out->File(k.title);
+    const bool bitmap = std::string(k.title).ends_with("bmp");
+    auto answer = [&] {
+      if (bitmap) ui.saveResults.push_back(platform::ScriptedPlatform::Chosen(path));
+      else Answer(path, k.sixteen);
+    };
+    answer();
+    w->ui().cmdSave->click();
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.LastCaption(), "DATA SAVE ERROR");
+    EXPECT_NE(ui.LastText().find("The image was saved, but"), std::string::npos) << ui.LastText();
+    EXPECT_TRUE(FileExists(path));
+    if (!bitmap) {
+      const auto written = Bytes(path);
+      ASSERT_GE(written.size(), 160u);
+      EXPECT_EQ(std::stoi(std::string(written.begin() + 90, written.begin() + 110)), k.sixteen ? 16 : 8);
+    }
+    EXPECT_TRUE(M::ResultPending);
+    EXPECT_EQ(w->state(), PreviewState::Applied);
+    EXPECT_EQ(M::SlotNames[0], "deep.fts");
+    EXPECT_EQ(M::CurrentImageName, "deep.fts");
+    EXPECT_EQ(w->windowTitle().toStdString(), "  Vorell Tandry Image Filter:  deep.fts");
+    EXPECT_EQ(M::SlotPixelType[0], typeBefore);
+    EXPECT_EQ(M::SlotData[0].values, dataBefore.values);
+    EXPECT_EQ(M::SlotHeaders[0], headersBefore);
+    EXPECT_EQ(Bytes(ResultFilePath()), tempBefore);
+    EXPECT_EQ(w->ui().picHist->overlay().size(), barsBefore);
+    EXPECT_EQ(ui.CurrentPointer(), platform::Pointer::Default);
+    // The slot's file back: the result is saved and committed now.
+    std::filesystem::remove_all(SlotFilePath(0));
+    WriteBytes(SlotFilePath(0), slotBytes);
+    ui.Clear();
+    answer();
+    w->ui().cmdSave->click();
+    EXPECT_TRUE(ui.messages.empty()) << ui.LastText();
+    if (!bitmap) {
+      EXPECT_EQ(sixteenOffered, k.deep);
+    }
+    EXPECT_EQ(M::SlotPixelType[0], k.sixteen ? 2 : 1);
+    ExpectIdleAfterSave(w, k.title);
+    w->close();
+    Settle();
+  }
+}
+
 TEST_F(FilterSave, SavingOverALongerFileLeavesExactlyTheNewLength) {
   for (const char* title : {"long.fts", "long.bmp"}) {
     SCOPED_TRACE(title);

@@ -145,6 +145,45 @@ TEST_F(FilterWindow, OpensFromTheProcessorInPlaceOfIt) {
   }
 }
 
+// The controls at their places (twips / 15, in their containers): the
+// caption "HISTOGRAM" centred across its label's width, the histogram panel
+// with its single-line border, so its saved picture is the inner area.
+TEST_F(FilterWindow, TheControlsStandAtTheirPlaces) {
+  frmFilter* w = Open();
+  const auto& c = w->ui();
+  struct Place {
+    QWidget* widget;
+    QRect want;
+    bool sized;
+  };
+  const Place places[] = {
+      {c.Image1, {8, 37, 320, 239}, false},        {c.Label1, {56, 285, 161, 0}, true},
+      {c.picHist, {8, 300, 257, 163}, true},       {c.lblBright, {104, 468, 0, 0}, false},
+      {c.picCBar, {8, 485, 256, 12}, true},        {c.Frame1, {360, 32, 270, 245}, true},
+      {c.Combo1, {8, 19, 185, 21}, true},          {c.frRad, {8, 42, 252, 40}, true},
+      {c.Label2, {80, 91, 0, 0}, false},           {c.ProgressBar1, {9, 105, 252, 17}, true},
+      {c.Frame2, {9, 124, 252, 113}, true},        {c.cmdApply, {76, 16, 97, 33}, true},
+      {c.cmdCancel, {13, 52, 0, 0}, false},        {c.cmdRedo, {189, 52, 0, 0}, false},
+      {c.cmdSave, {82, 80, 0, 0}, false},          {c.picMag, {392, 300, 0, 0}, false},
+  };
+  for (const Place& p : places) {
+    SCOPED_TRACE(p.widget->objectName().toStdString());
+    EXPECT_EQ(p.widget->pos(), p.want.topLeft());
+    if (p.sized) {
+      EXPECT_EQ(p.widget->width(), p.want.width());
+      if (p.want.height() > 0) {
+        EXPECT_EQ(p.widget->height(), p.want.height());
+      }
+    }
+  }
+  EXPECT_TRUE(c.Label1->alignment() & Qt::AlignHCenter);
+  EXPECT_TRUE(c.picHist->border());
+  EXPECT_FALSE(c.picCBar->border());
+  EXPECT_TRUE(c.Image1->border());
+  const QImage hist1(QString::fromStdString(Hist(1)));
+  EXPECT_EQ(hist1.size(), QSize(255, 161));
+}
+
 TEST_F(FilterWindow, TheFourteenToolbarButtonsAndTheirKeys) {
   frmFilter* w = Open();
   const char* keys[14] = {nullptr, "tandry", "scale", "mask", nullptr, nullptr, "save",

@@ -132,6 +132,7 @@ void ExpectToolbar(QToolBar* bar, const std::vector<QToolButton*>& byNumber,
     EXPECT_EQ(button->toolTip(), b.tip) << what << " " << b.number;
     EXPECT_EQ(button->isCheckable(), b.style != 'p') << what << " " << b.number;
     EXPECT_EQ(button->isChecked(), b.down) << what << " " << b.number;
+    EXPECT_EQ(button->focusPolicy(), Qt::NoFocus) << what << " " << b.number;
   }
 }
 
