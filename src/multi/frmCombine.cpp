@@ -444,12 +444,9 @@ void frmCombine::cmdCombine_Click() {
   if (i1 < 0 || i1 >= n || i2 < 0 || i2 >= n) return;
 
   if (!Compatibility()) {
-    const platform::Answer a = platform::Message(
-        "The images can not be combined unless they are the same size!\r"
-        "Do you want to switch to the size and alignment program?",
-        "SIZE ERROR", platform::Buttons::YesNoCancel);
-    // The aligner opens where the position was stored last.
-    if (a == platform::Answer::Yes) frame_->SwitchTo("frmAlign", false);
+    // Yes leaves for the aligner, which opens where the position was
+    // stored last.
+    frame_->OfferAligner();
     return;
   }
 
