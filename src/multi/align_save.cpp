@@ -149,6 +149,15 @@ bool frmAlign::WriteSlotFile(int s, const SaveTarget& target, Integer offered,
 
 bool frmAlign::WriteFitsFile(int s, const std::string& path, Integer offered,
                              const SingleArray2D* data) {
+  // The header's sizes and the 8-bit data come from the slot's own picture,
+  // read afresh: a picture that cannot be read writes nothing, rather than
+  // the pixel block of the slot shown before under this slot's name.
+  const std::string shown = SlotFilePath(s);
+  if (!ReadBitmapHeader(shown) || !ReadWorkingPixels(shown)) {
+    ReportSaveError("The image on show (" + shown + ") could not be read, so " + path +
+                    " was not written.");
+    return false;
+  }
   ModVT::PixelType = offered;
   {
     frmFITS options(this);

@@ -447,6 +447,55 @@ TEST_F(AlignSave, AWriteThatFailsKeepsThatSlotPending) {
   EXPECT_TRUE(M::OriginalFilesText.empty());
 }
 
+TEST_F(AlignSave, APictureThatCannotBeReadWritesNoFitsFile) {
+  // The slot's working bitmap is lost while its crop or the mosaic is
+  // pending: the FITS file would otherwise hold the picture shown before.
+  for (int mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    M::ResetState();
+    M::AppPath = DataDir();
+    M::WorkPath = work.path();
+    platform::Install(&sp);
+    sp.saveResults.clear();
+    sp.modalScripts.clear();
+    PutBitmapSlot(0, SlotPicture(0, 12, 10), "a.bmp");
+    PutBitmapSlot(1, SlotPicture(1, 12, 10), "b.bmp");
+    const std::vector<uint8_t> first = ReadBytes(SlotFilePath(0));
+    ShowAligner();
+    if (mode == 1) w->mnuModeSel_Click(1);
+    Mark(0, 4, 4);
+    Mark(1, 4, 4);
+    Align();
+    const int lost = mode == 0 ? 0 : 2;
+    ASSERT_TRUE(FileExists(SlotFilePath(lost)));
+    DeleteFile(SlotFilePath(lost));
+    Choose("lost.fts");
+    Options(8);
+    ClearRecords();
+    Save();
+    ASSERT_EQ(sp.messages.size(), 1u);
+    EXPECT_EQ(sp.messages[0].caption, "DATA SAVE ERROR");
+    EXPECT_NE(sp.messages[0].text.find(SlotFilePath(lost)), std::string::npos) << sp.messages[0].text;
+    EXPECT_FALSE(FileExists(out.File("lost.fts")));
+    ExpectLocked(true);
+    if (mode == 0) {
+      EXPECT_TRUE(w->marked(0));
+      EXPECT_EQ(M::SlotNames[0], "~a.bmp");
+      // The picture before the crop is still there for Undo.
+      ASSERT_TRUE(FileExists(HoldFilePath(0)));
+      Undo();
+      EXPECT_EQ(ReadBytes(SlotFilePath(0)), first);
+      EXPECT_EQ(M::SlotNames[0], "a.bmp");
+    } else {
+      EXPECT_EQ(ListTexts()[2], "Mosaic...");
+      EXPECT_EQ(M::SlotPixelType[2], 1);
+    }
+    sp.answers = {platform::Answer::Yes};
+    w->close();
+    Settle();
+  }
+}
+
 TEST_F(AlignSave, TenOpenImagesSave) {
   for (int n = 0; n < 9; ++n) PutBitmapSlot(n, SlotPicture(n, 8, 8), "s" + std::to_string(n) + ".bmp");
   ShowAligner();
