@@ -29,6 +29,11 @@ namespace vt {
 namespace {
 constexpr const char* kAlignCaption = "ALIGN ERROR";
 
+// A refusal's reason as the end of a sentence in a message.
+std::string Sentence(const std::string& reason) {
+  return !reason.empty() && reason.back() == '.' ? reason : reason + ".";
+}
+
 void AlignError(const std::string& text) {
   platform::SetPointer(platform::Pointer::Default);
   platform::Message(text, kAlignCaption);
@@ -65,7 +70,7 @@ void frmAlign::CropImages(const std::vector<int>& marked) {
   for (int n : marked) marks.push_back(Marks[static_cast<size_t>(n)]);
   const OpResult<CropExtents> extents = CropExtentsOf(marks);
   if (!extents) {
-    AlignError("The images cannot be aligned: " + extents.refusal().reason);
+    AlignError("The images cannot be aligned: " + Sentence(extents.refusal().reason));
     return;
   }
   platform::SetPointer(platform::Pointer::Hourglass);
@@ -84,7 +89,7 @@ void frmAlign::CropImages(const std::vector<int>& marked) {
         OpResult<SingleArray2D> data = CropFullDepth(ModVT::SlotData[n], m, e);
         if (!data) {
           err = "The full-depth data of " + ModVT::SlotNames[n] + " could not be cropped: " +
-                data.refusal().reason;
+                Sentence(data.refusal().reason);
           break;
         }
         cropped[static_cast<size_t>(n)] = data.take();
@@ -138,7 +143,7 @@ void frmAlign::MosaicImages(const std::vector<int>& marked) {
   for (int n : marked) marks.push_back(Marks[static_cast<size_t>(n)]);
   const OpResult<MosaicExtents> extents = MosaicExtentsOf(marks);
   if (!extents) {
-    AlignError("The mosaic cannot be built: " + extents.refusal().reason);
+    AlignError("The mosaic cannot be built: " + Sentence(extents.refusal().reason));
     return;
   }
   const MosaicExtents e = extents.value();
@@ -150,16 +155,17 @@ void frmAlign::MosaicImages(const std::vector<int>& marked) {
   SingleArray2D deep;
   try {
     OpResult<PixelBlock> c = NewMosaicCanvas(e);
-    if (!c) err = "The mosaic cannot be built: " + c.refusal().reason;
+    if (!c) err = "The mosaic cannot be built: " + Sentence(c.refusal().reason);
     if (err.empty()) canvas = c.take();
     if (err.empty() && keep16) {
+      // The full-depth canvas is part of a mosaic of 16-bit images: without
+      // room for it no mosaic is made, rather than one that silently lost
+      // its 16-bit save.
       OpResult<SingleArray2D> d = NewMosaicFullDepth(e);
-      // Without room for the full-depth canvas the mosaic is still built,
-      // at 8 bits.
       if (d)
         deep = d.take();
       else
-        keep16 = false;
+        err = "The mosaic cannot be built: " + Sentence(d.refusal().reason);
     }
     for (size_t i = 0; err.empty() && i < marked.size(); ++i) {
       const int n = marked[i];
@@ -168,7 +174,7 @@ void frmAlign::MosaicImages(const std::vector<int>& marked) {
       err = ReadSlotBlock(SlotFilePath(n), source);
       if (!err.empty()) break;
       if (OpProblem p = PasteBlock(canvas, source, m, e)) {
-        err = "The image " + ModVT::SlotNames[n] + " could not be pasted: " + p->reason;
+        err = "The image " + ModVT::SlotNames[n] + " could not be pasted: " + Sentence(p->reason);
         break;
       }
       // Full-depth data that does not fit its picture leaves the mosaic at

@@ -52,7 +52,7 @@ std::string CropSlotFile(const CropFiles& files, const SlotMark& mark, const Cro
   std::string err = ReadSlotBlock(files.slotFile, source);
   if (!err.empty()) return err;
   OpResult<PixelBlock> crop = CropBlock(source, mark, e);
-  if (!crop) return "The crop of " + files.slotFile + " was refused: " + crop.refusal().reason;
+  if (!crop) return "The crop of " + files.slotFile + " was refused: " + crop.refusal().reason + ".";
   source = PixelBlock{};  // the memory back before the file is built
   err = WriteCanvasFile(files.buildFile, files.greyTemplate, crop.value());
   if (!err.empty()) return err;

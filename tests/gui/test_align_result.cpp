@@ -506,3 +506,32 @@ TEST_F(AlignResult, WithoutTheBitmapTemplateNothingChanges) {
     Settle();
   }
 }
+
+TEST_F(AlignResult, AMosaicWithoutRoomForItsFullDepthDataIsRefused) {
+  // Two 16-bit images in a cross: a 4000 x 4000 canvas, 16 MB of bytes
+  // but 64 MB of full-depth data, where only some 40 MB are left.
+  PutFitsSlot(0, SlotValues(0, 4000, 1), 2, "row.fts");
+  PutFitsSlot(1, SlotValues(1, 1, 4000), 2, "column.fts");
+  Show();
+  w->mnuModeSel_Click(1);
+  Mark(0, 0, 0);
+  Mark(1, 0, 0);
+  ui.Clear();
+  test::RunWithAddressSpaceHeadroom(int64_t{40} << 20, [&] { Align(); });
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].caption, "ALIGN ERROR");
+  EXPECT_EQ(ui.messages[0].text,
+            "The mosaic cannot be built: there is not enough memory for the mosaic's full-depth "
+            "data. No mosaic was made.");
+  EXPECT_EQ(M::OpenImageCount, 2);
+  EXPECT_EQ(ListTexts().size(), 2u);
+  EXPECT_FALSE(FileExists(SlotFilePath(2)));
+  EXPECT_FALSE(w->keep16());
+  EXPECT_TRUE(w->marked(0));
+  ExpectLocked(false);
+  // With the memory there, the same marks give the 16-bit mosaic.
+  Align();
+  EXPECT_TRUE(w->keep16());
+  EXPECT_EQ(w->mosaicData().width, 4000);
+  EXPECT_EQ(w->mosaicData().height, 4000);
+}
