@@ -151,13 +151,26 @@ FilterResult Sharpen16InPlace(Integer radius, Single dataMax, SingleArray2D& dat
 FilterResult ReduceGrain16InPlace(SingleArray2D& data, const FilterCallbacks& cb) {
   if (!Consistent(data)) return BadData();
   const Long W = data.width, H = data.height;
-  if (!RunInPlace16(
-          data, 0, 0, H,
-          [&](const Single* win, Long, Single* out, int) {
-            if (W >= 5) GrainRow16(win, W, out);
-          },
-          RowReporter{cb, 0, H - 1}))
+  // No sum crosses a row, so each row is copied aside on its own just
+  // before it is written: the copy and the row stay in the core's nearest
+  // cache, and nothing is saved ahead for the neighbours.
+  std::vector<Single> rows;
+  try {
+    rows.resize(static_cast<size_t>(SlotCount()) * static_cast<size_t>(W));
+  } catch (const std::bad_alloc&) {
     return NoMemory();
+  }
+  RunRows(
+      0, H, ChunkRows(static_cast<int64_t>(W) * 4),
+      [&](Long y0, Long y1, int slot) {
+        if (W < 5) return;
+        Single* copy = rows.data() + static_cast<size_t>(slot) * static_cast<size_t>(W);
+        for (Long y = y0; y < y1; ++y) {
+          std::memcpy(copy, data.Row(y), static_cast<size_t>(W) * sizeof(Single));
+          GrainRow16(copy, W, data.Row(y));
+        }
+      },
+      RowReporter{cb, 0, H - 1});
   return Done();
 }
 
