@@ -444,12 +444,9 @@ void frmCombine::cmdCombine_Click() {
   if (i1 < 0 || i1 >= n || i2 < 0 || i2 >= n) return;
 
   if (!Compatibility()) {
-    const platform::Answer a = platform::Message(
-        "The images can not be combined unless they are the same size!\r"
-        "Do you want to switch to the size and alignment program?",
-        "SIZE ERROR", platform::Buttons::YesNoCancel);
-    // The aligner opens where the position was stored last.
-    if (a == platform::Answer::Yes) frame_->SwitchTo("frmAlign", false);
+    // Yes leaves for the aligner, which opens where the position was
+    // stored last.
+    frame_->OfferAligner();
     return;
   }
 
@@ -512,10 +509,14 @@ void frmCombine::cmdUndo_Click() {
   ShowResultState(false);
   ui_.cmdCombine->setEnabled(ModVT::OpenImageCount > 0);
   ui_.Image3->resize(300, 225);
-  // The pixel block of the image last loaded by a list, at the size the
-  // Combine left.
-  if (ModVT::CurrentSlot >= 0 && ModVT::CurrentSlot < ModVT::OpenImageCount)
-    LumVect(SlotFilePath(ModVT::CurrentSlot));
+  // The pixel block of the image last loaded by a list. Its header is read
+  // again: a save that failed after a close (the file limit) has read the
+  // combined image's header, which need not be this image's size.
+  if (ModVT::CurrentSlot >= 0 && ModVT::CurrentSlot < ModVT::OpenImageCount) {
+    const std::string f = SlotFilePath(ModVT::CurrentSlot);
+    ReadBitmapHeader(f);
+    LumVect(f);
+  }
   platform::SetPointer(platform::Pointer::Default);
   SuppressComboEvents = false;
   ui_.Combo1->setFocus();

@@ -664,3 +664,29 @@ TEST_F(CombineSave, NothingReachesTheWindowDuringTheStackersYield) {
   w->close();
   test::Settle();
 }
+
+TEST_F(CombineSave, UndoAfterAFailedSaveFollowingACloseDescribesTheImageOnShow) {
+  // Image #1 and image #2 smaller than the other slots.
+  for (int i = 0; i < 10; ++i) {
+    const bool small = i == 3 || i == 4;
+    PutBitmapSlot(i, SlotPicture(small ? 5 : 8, small ? 4 : 6, i), "s" + std::to_string(i) + ".bmp");
+  }
+  frmCombine w;
+  Combine(w, 3, 4, 1, "1", "1");
+  w.ui().cmdSave->click();
+  ASSERT_EQ(ui.LastCaption(), "FILE LIMIT");
+  // Closing image #2 shows the new last slot, an 8 x 6 image.
+  w.mnuFileSel_Click(1);
+  ASSERT_EQ(ModVT::CurrentSlot, 8);
+  // A save that reads the combined image and then fails to write.
+  ui.Clear();
+  SaveAs(out->File("nope/x.bmp"));
+  w.ui().cmdSave->click();
+  ASSERT_EQ(ui.LastCaption(), "DATA SAVE ERROR");
+  w.ui().cmdUndo->click();
+  // The header values and the pixel block are the current slot's again.
+  EXPECT_EQ(ModVT::ImageWidth, 8.0f);
+  EXPECT_EQ(ModVT::ImageHeight, 6.0f);
+  EXPECT_EQ(ModVT::RowStride, 8);
+  EXPECT_EQ(ModVT::PixelBytes, ReadBlockFile(SlotFilePath(8)).bytes);
+}

@@ -117,7 +117,12 @@ __attribute__((target("avx2"))) void MapBytesAvx2(const uint8_t* in, uint8_t* ou
   for (int h = 0; h < 16; ++h)
     rows[h] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lut + 16 * h)));
   const __m256i sixteen = _mm256_set1_epi8(16), lift = _mm256_set1_epi8(0x70);
-  size_t i = 0;
+  // The result goes straight to memory (streaming stores, from the first
+  // 32-byte boundary on): the block is larger than the caches, and the
+  // memory is spared reading every line of the result before it is
+  // written.
+  size_t i = std::min(n, static_cast<size_t>((32 - reinterpret_cast<uintptr_t>(out) % 32) % 32));
+  MapBytesPlain(in, out, i, lut);
   for (; i + 32 <= n; i += 32) {
     __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
     __m256i r = _mm256_setzero_si256();
@@ -125,8 +130,10 @@ __attribute__((target("avx2"))) void MapBytesAvx2(const uint8_t* in, uint8_t* ou
       r = _mm256_or_si256(r, _mm256_shuffle_epi8(rows[h], _mm256_adds_epu8(v, lift)));
       v = _mm256_sub_epi8(v, sixteen);
     }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), r);
+    _mm256_stream_si256(reinterpret_cast<__m256i*>(out + i), r);
   }
+  // Streamed bytes are seen by other threads only after a fence.
+  _mm_sfence();
   MapBytesPlain(in + i, out + i, n - i, lut);
 }
 #endif
