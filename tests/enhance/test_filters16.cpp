@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -322,4 +324,61 @@ TEST(Filters16, ThroughTheSave) {
   // A failing filter packs nothing.
   ASSERT_FALSE(TryRunSixteenBitSave([] { return false; }));
   EXPECT_TRUE(std::all_of(ModVT::FitsDataBuffer.begin(), ModVT::FitsDataBuffer.end(), [](uint8_t b) { return b == 0; }));
+}
+
+// The equalisation against the literal reference on blocks large enough for
+// many row chunks on every thread: one column, one row, odd widths that
+// leave a remainder after the eight-wide steps, non-integer values with
+// exact halves among them (rounded half to even), and a sky whose few
+// levels are counted over and over.
+TEST(Filters16, EqMatMatchesTheReferenceOnLargeBlocks) {
+  const std::vector<std::pair<int, int>> sizes = {{1, 70001}, {70001, 1}, {1023, 300}, {4099, 37}, {9, 20011}, {257, 257}};
+  uint32_t seed = 91;
+  for (auto [w, h] : sizes)
+    for (Kind k : {Kind::NonInteger, Kind::Sky}) {
+      SingleArray2D in = MakeData(w, h, k, ++seed);
+      if (k == Kind::NonInteger) {
+        std::mt19937 rng(seed);
+        std::uniform_int_distribution<size_t> at(0, in.values.size() - 1);
+        std::uniform_int_distribution<int> level(0, 32766);
+        for (int i = 0; i < 2000; ++i) in.values[at(rng)] = static_cast<float>(level(rng)) + 0.5f;
+        in.values.back() = 0.0f;
+      }
+      filters16_ref::Data want = ToRef(in);
+      filters_ref::Trace t;
+      filters16_ref::Run(0, 1, 32767.0f, want, t);
+      SingleArray2D got = in;
+      Recorder rec;
+      ASSERT_TRUE(ReapplyFilter16(got, 0, 1, 32767.0f, rec.Callbacks(), &Engine()).ok());
+      EXPECT_TRUE(SameBits(got.values, want.v)) << w << "x" << h << " " << Name(k);
+      EXPECT_EQ(rec.progress, t) << w << "x" << h;
+      EXPECT_EQ(rec.yields, h);
+    }
+}
+
+// Values that normalised data never holds still find a level, the same
+// whether they fall in the eight-wide steps or in a row's remainder: a NaN
+// and anything below 0 count as level 0, anything from 32767 up as 32767.
+TEST(Filters16, EqMatLevelsOfValuesOutsideTheRange) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const float odd[] = {nan, -5.0f, -0.5f, -0.4f, 32767.4f, 32767.5f, 40000.0f, 1e30f, -1e30f, inf, -inf, 3e9f, -3e9f};
+  for (int w : {8, 9, 13, 16, 21}) {
+    SingleArray2D d = MakeData(w, 3, Kind::NonInteger, static_cast<uint32_t>(w));
+    for (size_t i = 0; i < std::size(odd) && i < d.values.size(); ++i) d.values[(i * 7) % d.values.size()] = odd[i];
+    std::vector<double> count(32768, 0.0);
+    std::vector<int> levels;
+    for (float v : d.values) {
+      const float b = std::nearbyint(v);
+      const int lv = v != v || b < 0.0f ? 0 : (b > 32767.0f ? 32767 : static_cast<int>(b));
+      levels.push_back(lv);
+      count[static_cast<size_t>(lv)] += 1;
+    }
+    const float N = static_cast<float>(d.values.size());
+    std::vector<float> c(32768);
+    float sum = 0;
+    for (size_t v = 0; v < c.size(); ++v) c[v] = (sum = sum + static_cast<float>(count[v])) / N;
+    ASSERT_TRUE(EqMat(d).ok());
+    for (size_t i = 0; i < d.values.size(); ++i)
+      EXPECT_EQ(d.values[i], 32767.0f * c[static_cast<size_t>(levels[i])]) << "w=" << w << " i=" << i;
+  }
 }
