@@ -477,9 +477,7 @@ TEST_F(BitmapInput, RefusedBitmapsTable) {
 
   for (Case& c : cases) {
     ui.Clear();
-    ModVT::ResetState();
-    ModVT::AppPath = vt::test::DataDir();
-    ModVT::WorkPath = work.path();
+    ResetModule();
     std::vector<uint8_t> bytes = c.h.Bytes();
     if (c.truncateTo) bytes.resize(c.truncateTo);
     std::string p = Write("refused.bmp", bytes);

@@ -740,9 +740,7 @@ TEST_F(FitsOutput, SixteenBitSavesReadBackInAstropy) {
   std::mt19937 rng(3);
   for (const Src& s : sources) {
     SCOPED_TRACE(s.name);
-    M::ResetState();
-    M::AppPath = test::DataDir();
-    M::WorkPath = work.path();
+    ResetModule();
     SingleArray2D data;
     data.Resize(s.w, s.h);
     std::uniform_real_distribution<float> dist(s.lo, s.hi);

@@ -51,9 +51,7 @@ class AlignResult : public AlignTest {};
 
 TEST_F(AlignResult, NothingWithoutTwoMarks) {
   for (int marks : {0, 1}) {
-    M::ResetState();
-    M::AppPath = DataDir();
-    M::WorkPath = work.path();
+    ResetModule();
     PutBitmapSlot(0, SlotPicture(0, 9, 7), "a.bmp");
     PutBitmapSlot(1, SlotPicture(1, 9, 7), "b.bmp");
     const std::vector<uint8_t> before = ReadBytes(SlotFilePath(0));
@@ -88,9 +86,7 @@ TEST_F(AlignResult, CropCutsEveryMarkedImageToTheCommonArea) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    M::ResetState();
-    M::AppPath = DataDir();
-    M::WorkPath = work.path();
+    ResetModule();
     std::vector<PixelBlock> pictures;
     for (size_t n = 0; n < c.images.size(); ++n) {
       pictures.push_back(SlotPicture(static_cast<int>(n), c.images[n].w, c.images[n].h));
@@ -231,9 +227,7 @@ TEST_F(AlignResult, MosaicPastesTheMarkedImagesIntoANewSlot) {
   } cases[] = {{"bitmaps", false}, {"16-bit FITS images", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    M::ResetState();
-    M::AppPath = DataDir();
-    M::WorkPath = work.path();
+    ResetModule();
     struct S { int w, h, x, y; } s[] = {{13, 9, 2, 3}, {10, 14, 8, 1}, {7, 7, 6, 6}, {11, 5, 0, 0}};
     std::vector<PixelBlock> pictures;
     std::vector<SingleArray2D> data;
@@ -332,9 +326,7 @@ TEST_F(AlignResult, AnEightBitSourceGivesNoFullDepthMosaic) {
 TEST_F(AlignResult, MosaicNeedsAFreeSlot) {
   for (int open : {9, 10}) {
     SCOPED_TRACE(open);
-    M::ResetState();
-    M::AppPath = DataDir();
-    M::WorkPath = work.path();
+    ResetModule();
     for (int n = 0; n < open; ++n) PutBitmapSlot(n, SlotPicture(n, 6, 5), "s" + std::to_string(n) + ".bmp");
     Show();
     w->mnuModeSel_Click(1);
@@ -475,9 +467,7 @@ TEST_F(AlignResult, MarksCannotChangeWhileTheResultIsPending) {
 TEST_F(AlignResult, WithoutTheBitmapTemplateNothingChanges) {
   for (int mode : {0, 1}) {
     SCOPED_TRACE(mode);
-    M::ResetState();
-    M::AppPath = DataDir();
-    M::WorkPath = work.path();
+    ResetModule();
     PutBitmapSlot(0, SlotPicture(0, 12, 10), "a.bmp");
     PutBitmapSlot(1, SlotPicture(1, 12, 10), "b.bmp");
     const std::vector<uint8_t> first = ReadBytes(SlotFilePath(0));

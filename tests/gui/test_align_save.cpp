@@ -252,9 +252,7 @@ TEST_F(AlignSave, SixteenBitsAreOfferedOnlyWhereTheDataAllows) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    M::ResetState();
-    M::AppPath = DataDir();
-    M::WorkPath = work.path();
+    ResetModule();
     platform::Install(&sp);
     ClearRecords();
     const int W = 21, H = 14;
@@ -452,9 +450,7 @@ TEST_F(AlignSave, APictureThatCannotBeReadWritesNoFitsFile) {
   // pending: the FITS file would otherwise hold the picture shown before.
   for (int mode : {0, 1}) {
     SCOPED_TRACE(mode);
-    M::ResetState();
-    M::AppPath = DataDir();
-    M::WorkPath = work.path();
+    ResetModule();
     platform::Install(&sp);
     sp.saveResults.clear();
     sp.modalScripts.clear();

@@ -68,10 +68,14 @@ std::string SourceDir() {
 }
 
 void ModuleTest::SetUp() {
+  ResetModule();
+  platform::Install(&ui);
+}
+
+void ModuleTest::ResetModule() {
   ModVT::ResetState();
   ModVT::AppPath = DataDir();
   ModVT::WorkPath = work.path();
-  platform::Install(&ui);
 }
 
 void ModuleTest::TearDown() {

@@ -37,6 +37,9 @@ class ModuleTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // The start state again, for a test that runs several cases in turn: the
+  // same as SetUp's reset, the working folder and platform kept.
+  void ResetModule();
   std::string Work(const std::string& name) const { return work.File(name); }
 
   TempDir work;
