@@ -4,8 +4,8 @@
 #include <QScrollBar>
 
 #include "app/picture_box.h"
-#include "multi/ops/view_layout.h"
-#include "processor/ops/profile.h"
+#include "ops/profile.h"
+#include "ops/view_layout.h"
 #include "pixels/numbers.h"
 
 namespace vt {

@@ -16,7 +16,7 @@
 #include "core/slots.h"
 #include "core/workfiles.h"
 #include "dialogs/frmFITS.h"
-#include "enhance/preview_cycle.h"
+#include "enhance/enhance_ways.h"
 #include "platform/platform.h"
 
 namespace vt {

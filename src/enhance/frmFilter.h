@@ -8,9 +8,9 @@
 #include <array>
 #include <memory>
 
+#include "enhance/enhance_ways.h"
 #include "enhance/ops/filter_common.h"
 #include "enhance/ops/magnifier_geometry.h"
-#include "enhance/preview_cycle.h"
 #include "pixels/numbers.h"
 
 class QComboBox;

@@ -4,8 +4,8 @@
 #pragma once
 #include <QMainWindow>
 
+#include "enhance/enhance_ways.h"
 #include "enhance/ops/mask.h"
-#include "enhance/preview_cycle.h"
 #include "pixels/numbers.h"
 
 class QLabel;

@@ -21,8 +21,8 @@
 #include "multi/frmAutoAdjust.h"
 #include "multi/multi_frame.h"
 #include "multi/ops/center.h"
+#include "ops/profile.h"
 #include "platform/platform.h"
-#include "processor/ops/profile.h"
 
 namespace vt {
 

@@ -4,10 +4,10 @@
 #include "app/image_view.h"
 #include "app/picture_box.h"
 #include "core/ModVT.h"
+#include "ops/profile.h"
 #include "platform/platform.h"
 #include "processor/frmExamine.h"
 #include "processor/frmProfile.h"
-#include "processor/ops/profile.h"
 
 namespace vt {
 

@@ -13,7 +13,7 @@
 
 #include <cmath>
 
-#include "enhance/preview_cycle.h"
+#include "enhance/enhance_ways.h"
 #include "gui/examine_tools_support.h"
 #include "program/startup_qt.h"
 

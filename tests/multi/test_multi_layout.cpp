@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "enhance/ops/preview_fit.h"
-#include "multi/ops/view_layout.h"
+#include "ops/view_layout.h"
 
 using namespace vt;
 

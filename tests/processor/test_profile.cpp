@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "processor/ops/profile.h"
+#include "ops/profile.h"
 
 using namespace vt;
 

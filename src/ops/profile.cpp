@@ -1,4 +1,4 @@
-#include "processor/ops/profile.h"
+#include "ops/profile.h"
 
 namespace vt {
 

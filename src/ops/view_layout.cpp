@@ -1,4 +1,4 @@
-#include "multi/ops/view_layout.h"
+#include "ops/view_layout.h"
 
 #include <cmath>
 
