@@ -13,6 +13,9 @@ namespace vt::platform {
 HelpViewer::HelpViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
   setWindowTitle("Vorell Tandry Help");
   setAttribute(Qt::WA_DeleteOnClose);
+  // The help stands beside the main windows, it does not keep the program
+  // alive: closing the last main window ends the program with the help open.
+  setAttribute(Qt::WA_QuitOnClose, false);
   resize(640, 560);
   auto* layout = new QVBoxLayout(this);
   auto* bar = new QHBoxLayout;

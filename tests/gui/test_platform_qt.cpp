@@ -664,6 +664,30 @@ TEST_F(QtPlatformLayer, ShowHelpOpensOneViewerOnTheContentsAndReusesIt) {
   EXPECT_TRUE(viewers()[0]->isVisible());
 }
 
+TEST_F(QtPlatformLayer, AnOpenHelpViewerDoesNotKeepTheProgramRunning) {
+  // The tests keep the application alive between windows; here the rule is
+  // watched as the running program meets it, in its event loop.
+  QApplication::setQuitOnLastWindowClosed(true);
+  platform::QtPlatform qt;
+  QWidget main;
+  main.show();
+  qt.ShowHelp(DataFilePath("TANDRYIII.HLP"), 11);
+  QTimer closeMain;
+  closeMain.setSingleShot(true);
+  QObject::connect(&closeMain, &QTimer::timeout, [&] { main.close(); });
+  closeMain.start(0);
+  QTimer stillRunning;
+  stillRunning.setSingleShot(true);
+  QObject::connect(&stillRunning, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+  stillRunning.start(3000);
+  const int code = QApplication::exec();
+  QApplication::setQuitOnLastWindowClosed(false);
+  EXPECT_EQ(code, 0) << "the program went on running with only the help open";
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* h = qobject_cast<platform::HelpViewer*>(w)) h->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST_F(QtPlatformLayer, RunModalReturnsTheDialogsResultCode) {
   platform::QtPlatform qt;
   for (int code : {int(QDialog::Accepted), int(QDialog::Rejected), 7}) {
