@@ -299,6 +299,9 @@ TEST_F(AlignResult, MosaicPastesTheMarkedImagesIntoANewSlot) {
 TEST_F(AlignResult, AnEightBitSourceGivesNoFullDepthMosaic) {
   PutFitsSlot(0, SlotValues(0, 8, 6), 2, "a.fts");
   PutBitmapSlot(1, SlotPicture(1, 8, 6), "b.bmp");
+  // Data of the bitmap's size left in its slot by an image closed before:
+  // the pixel type decides, not whether data is there to paste.
+  M::SlotData[1] = SlotValues(1, 8, 6);
   PutFitsSlot(2, SlotValues(2, 8, 6), 4, "c.fts");
   PutFitsSlot(3, SlotValues(3, 8, 6), 2, "d.fts");
   Show();
