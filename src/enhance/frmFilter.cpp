@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QToolBar>
+#include <QWindow>
 
 #include <cmath>
 
@@ -453,18 +454,6 @@ void frmFilter::showEvent(QShowEvent* e) {
   }
 }
 
-void frmFilter::changeEvent(QEvent* e) {
-  QMainWindow::changeEvent(e);
-  if (e->type() != QEvent::ActivationChange || !shown_) return;
-  // Uncovered again after a dialog or message box over it has closed.
-  if (!isActiveWindow()) {
-    covered_ = true;
-  } else if (covered_) {
-    covered_ = false;
-    WindowRepaint();
-  }
-}
-
 // Installed on the application: a key goes to the focused control first,
 // and the window must see Esc and Pause wherever the focus is.
 bool frmFilter::eventFilter(QObject* watched, QEvent* event) {
@@ -475,6 +464,11 @@ bool frmFilter::eventFilter(QObject* watched, QEvent* event) {
       if (w && w->window() == this && (key == Qt::Key_Escape || key == Qt::Key_Pause)) CancelRequest();
       break;
     }
+    case QEvent::Expose:
+      // The window system asks for a paint of the window (shown, restored,
+      // uncovered): the window's repaint. Activation alone paints nothing.
+      if (shown_ && watched == windowHandle() && windowHandle()->isExposed()) WindowRepaint();
+      break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
       if (watched == ui_.ProgressBar1) {

@@ -91,7 +91,6 @@ class frmFilter : public QMainWindow {
  protected:
   void closeEvent(QCloseEvent* e) override;
   void showEvent(QShowEvent* e) override;
-  void changeEvent(QEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -120,7 +119,6 @@ class frmFilter : public QMainWindow {
   Integer CancelFlag = 0;
   bool running_ = false;
   bool shown_ = false;
-  bool covered_ = false;
 };
 
 }  // namespace vt

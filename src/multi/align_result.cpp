@@ -121,13 +121,13 @@ void frmAlign::CropImages(const std::vector<int>& marked) {
     if (n > LastAligned) LastAligned = static_cast<Integer>(n);
   }
   // Shown while the result is not yet pending, so the slot's cross and
-  // read-outs are written as for any marked slot; they are then put where
-  // the star lies in the crop, the same place in every cropped image.
+  // read-outs are written as for any marked slot; the cross is then
+  // cleared, and the read-outs tell where the star lies in the crop, the
+  // same place in every cropped image.
   list_->Select(LastAligned);
   DisplayImage(LastAligned);
   ShownSlot = LastAligned;
   view_->ClearMarks();
-  view_->DrawCross(Crop.left, Crop.below);
   ui_.txbXX->setText(QString::number(Crop.left + 1));
   ui_.txbYY->setText(QString::number(Crop.below + 1));
   LockForResult();

@@ -41,6 +41,8 @@ void frmColor::udBlue_Change() {
 }
 
 bool frmColor::eventFilter(QObject* watched, QEvent* event) {
+  for (QLineEdit* box : {ui_.txbRed, ui_.txbGreen, ui_.txbBlue})
+    if (watched == box && MenuKeyOverTextBox(this, event)) return true;
   if (event->type() == QEvent::FocusIn) {
     for (QLineEdit* box : {ui_.txbRed, ui_.txbGreen, ui_.txbBlue}) {
       if (watched != box) continue;

@@ -48,9 +48,15 @@ void frmColor::OpenImageFile() {
 void frmColor::ImageCloser() {
   const int n = ModVT::OpenImageCount > kSlotCount ? kSlotCount : ModVT::OpenImageCount;
   if (n <= 0 || ModVT::CurrentSlot < 0 || ModVT::CurrentSlot >= n) return;
+  const Integer current = ModVT::CurrentSlot;
   RemoveListEntry({listR_, listG_, listB_}, CloseIndex);
   CloseCurrentSlot();
-  if (ModVT::OpenImageCount > 0) RedIndex = GreenIndex = BlueIndex = ModVT::CurrentSlot;
+  // With no image left there is no slot to name: the current slot and the
+  // three indexes stay as they were.
+  if (ModVT::OpenImageCount > 0)
+    RedIndex = GreenIndex = BlueIndex = ModVT::CurrentSlot;
+  else
+    ModVT::CurrentSlot = current;
   SuppressComboEvents = true;
   listR_->Select(ModVT::OpenImageCount > 0 ? RedIndex : -1);
   listG_->Select(ModVT::OpenImageCount > 0 ? GreenIndex : -1);

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 
 #include "app/image_list.h"
 #include "app/twips.h"
@@ -49,15 +50,22 @@ QLabel* MakeImageBox(QWidget* parent, const char* name, QRect place) {
   return box;
 }
 
-// The fitted box, from the header values just read: stretched into it, or
-// the picture's own size with its top-left corner in place.
+// The fitted box, from the header values just read, its top-left corner in
+// place. A size given to an image box is its outer size, border included,
+// as the 300 x 225 boxes are: a stretched picture fills what lies inside
+// the border (never less than one pixel across, for a band one pixel high).
+// A picture at its own size lies whole inside the border.
 void FitImageBox(QLabel* box) {
   const PreviewFit fit =
       FitPreview(static_cast<int64_t>(ModVT::ImageWidth), static_cast<int64_t>(ModVT::ImageHeight),
                  ModVT::AspectRatio, kCombinerPreviewBox);
   box->setScaledContents(fit.stretch);
   const int frame = 2 * box->frameWidth();
-  box->resize(static_cast<int>(fit.width) + frame, static_cast<int>(fit.height) + frame);
+  if (fit.stretch)
+    box->resize(std::max(static_cast<int>(fit.width), frame + 1),
+                std::max(static_cast<int>(fit.height), frame + 1));
+  else
+    box->resize(static_cast<int>(fit.width) + frame, static_cast<int>(fit.height) + frame);
 }
 
 // The bitmap into an image box; false (and an empty box) when it cannot be
@@ -244,9 +252,8 @@ void frmCombine::BuildControls(QWidget* central) {
     QLineEdit** box;
     UpDown** upDown;
   } multipliers[] = {
-      {"lblMult1", "Multiplier #1", "Text1", "UpDown1", 165, &ui_.lblMult1, &ui_.Text1, &ui_.UpDown1},
-      {"lblMult2", "Multiplier #2", "Text2", "UpDown2", 2460, &ui_.lblMult2, &ui_.Text2,
-       &ui_.UpDown2},
+      {"lblM1", "Multiplier #1", "Text1", "UpDown1", 165, &ui_.lblM1, &ui_.Text1, &ui_.UpDown1},
+      {"lblM2", "Multiplier #2", "Text2", "UpDown2", 2460, &ui_.lblM2, &ui_.Text2, &ui_.UpDown2},
   };
   for (Multiplier& m : multipliers) {
     *m.lbl = MakeLabel(ui_.frArith, m.labelName, m.label, Tw(m.left, 840, 1935, 240));
@@ -384,6 +391,7 @@ void frmCombine::keyPressEvent(QKeyEvent* e) {
 }
 
 bool frmCombine::eventFilter(QObject* watched, QEvent* e) {
+  if ((watched == ui_.Text1 || watched == ui_.Text2) && MenuKeyOverTextBox(this, e)) return true;
   if (e->type() == QEvent::FocusIn && (watched == ui_.Text1 || watched == ui_.Text2)) {
     auto* box = static_cast<QLineEdit*>(watched);
     box->selectAll();

@@ -51,10 +51,10 @@ class frmCombine : public QMainWindow {
     QComboBox* Combo1 = nullptr;
     QLabel* lblImage2 = nullptr;
     QComboBox* Combo2 = nullptr;
-    QLabel* lblMult1 = nullptr;
+    QLabel* lblM1 = nullptr;
     QLineEdit* Text1 = nullptr;
     UpDown* UpDown1 = nullptr;
-    QLabel* lblMult2 = nullptr;
+    QLabel* lblM2 = nullptr;
     QLineEdit* Text2 = nullptr;
     UpDown* UpDown2 = nullptr;
     QGroupBox* frFunction = nullptr;

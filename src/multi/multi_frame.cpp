@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QMainWindow>
 #include <QToolBar>
 #include <QToolButton>
@@ -247,6 +249,21 @@ QComboBox* MakeImageList(QWidget* parent, const char* objectName, QRect place) {
   c->setEditable(false);
   c->setGeometry(place);
   return c;
+}
+
+bool MenuKeyOverTextBox(const QWidget* window, QEvent* event) {
+  if (event->type() != QEvent::ShortcutOverride) return false;
+  auto* key = static_cast<QKeyEvent*>(event);
+  const QKeySequence pressed(
+      QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, static_cast<Qt::Key>(key->key())));
+  for (const QAction* a : window->findChildren<QAction*>()) {
+    if (a->isEnabled() && !a->shortcut().isEmpty() && a->shortcut() == pressed) {
+      // Left unaccepted, the key goes to the window's shortcut.
+      key->ignore();
+      return true;
+    }
+  }
+  return false;
 }
 
 QMenu* AddTopMenu(QMainWindow* window, const char* caption, const char* itemsName) {

@@ -138,6 +138,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QMenu;
+class QEvent;
 
 namespace vt {
 
@@ -152,6 +153,11 @@ QLabel* MakeLabel(QWidget* parent, const char* objectName, const QString& text, 
 QLineEdit* MakeReadout(QWidget* parent, const char* objectName, QRect place);
 QPushButton* MakeButton(QWidget* parent, const char* objectName, const char* caption, QRect place);
 QComboBox* MakeImageList(QWidget* parent, const char* objectName, QRect place);
+
+// For the event filter of a window's text box: true for a key that is the
+// shortcut of one of the window's enabled menu items, which then runs the
+// item instead of being the box's own edit key (Ctrl+A, Ctrl+C, Shift+Del).
+bool MenuKeyOverTextBox(const QWidget* window, QEvent* event);
 
 // A top-level menu built from its table; click(index) runs on a choice.
 QMenu* AddTopMenu(QMainWindow* window, const char* caption, const char* itemsName);

@@ -16,15 +16,6 @@ namespace M = vt::ModVT;
 
 namespace {
 
-const QColor kGreen(0, 255, 0);
-
-std::vector<QLineF> Crosses(const frmAlign& w) {
-  std::vector<QLineF> out;
-  for (const auto& m : w.ui().picMark->overlay())
-    if (m.colour == kGreen) out.push_back(m.line);
-  return out;
-}
-
 // Pillow must read each file with the size and pixels of its block.
 void ExpectPillowReads(const TempDir& dir, const std::vector<std::pair<std::string, PixelBlock>>& files) {
   std::string script = "from PIL import Image\nbad = []\n";
@@ -139,10 +130,9 @@ TEST_F(AlignResult, CropCutsEveryMarkedImageToTheCommonArea) {
     EXPECT_EQ(M::CurrentSlot, highest);
     EXPECT_EQ(w->ui().txbX->text(), QString::number(rc.width()));
     EXPECT_EQ(w->ui().txbY->text(), QString::number(rc.height()));
-    // The cross lies on the star of the crop on show.
-    const std::vector<QLineF> cross = Crosses(*w);
-    ASSERT_EQ(cross.size(), 2u);
-    EXPECT_EQ(cross[0], QLineF(rc.left - 3, rc.below + 0.5, rc.left + 4, rc.below + 0.5));
+    // The drawings are cleared after the crop is shown: no cross, while the
+    // read-outs tell where the star lies in the crop.
+    EXPECT_TRUE(w->ui().picMark->overlay().empty());
     EXPECT_EQ(w->ui().txbXX->text(), QString::number(rc.left + 1));
     EXPECT_EQ(w->ui().txbYY->text(), QString::number(rc.below + 1));
     ExpectLocked(true);
@@ -309,18 +299,35 @@ TEST_F(AlignResult, MosaicPastesTheMarkedImagesIntoANewSlot) {
 TEST_F(AlignResult, AnEightBitSourceGivesNoFullDepthMosaic) {
   PutFitsSlot(0, SlotValues(0, 8, 6), 2, "a.fts");
   PutBitmapSlot(1, SlotPicture(1, 8, 6), "b.bmp");
+  // Data of the bitmap's size left in its slot by an image closed before:
+  // the pixel type decides, not whether data is there to paste.
+  M::SlotData[1] = SlotValues(1, 8, 6);
   PutFitsSlot(2, SlotValues(2, 8, 6), 4, "c.fts");
+  PutFitsSlot(3, SlotValues(3, 8, 6), 2, "d.fts");
   Show();
-  Mark(0, 1, 1);
-  Mark(1, 2, 2);
-  Align();
-  EXPECT_FALSE(w->keep16());
-  EXPECT_TRUE(w->mosaicData().Empty());
-  Undo();
-  Mark(0, 1, 1);
-  Mark(2, 2, 2);
-  Align();
-  EXPECT_FALSE(w->keep16()) << "32-bit data is not 16-bit integer data";
+  w->mnuModeSel_Click(1);
+  ASSERT_EQ(w->alignMode(), 1);
+  struct Case {
+    const char* label;
+    int other;  // marked with slot 0, a 16-bit image
+    bool keep16;
+  } cases[] = {{"an 8-bit bitmap", 1, false},
+               {"32-bit data is not 16-bit integer data", 2, false},
+               {"two 16-bit images keep their data", 3, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Mark(0, 1, 1);
+    Mark(c.other, 2, 2);
+    ui.Clear();
+    Align();
+    EXPECT_TRUE(ui.messages.empty()) << ui.LastText();
+    ASSERT_EQ(M::OpenImageCount, 5) << "a mosaic was made";
+    EXPECT_EQ(ListTexts()[4], "Mosaic...");
+    EXPECT_EQ(w->keep16(), c.keep16);
+    EXPECT_EQ(w->mosaicData().Empty(), !c.keep16);
+    Undo();
+    ASSERT_EQ(M::OpenImageCount, 4);
+  }
 }
 
 TEST_F(AlignResult, MosaicNeedsAFreeSlot) {

@@ -158,23 +158,30 @@ TEST_F(CombineWindow, AnImageWithItselfAndTheListsTheOtherWayRound) {
   }
 }
 
+// One sizing rule for every image box: a size the window gives it (300 x
+// 225, a stretched fit) is its outer size, border included, and a picture
+// at its own size lies whole inside the border.
 TEST_F(CombineWindow, ThePreviewIsFitted) {
   struct Case {
     int w, h;
-    QSize inner;
+    QSize outer;
     bool stretch;
-  } cases[] = {{640, 480, {300, 224}, true}, {300, 400, {168, 225}, true}, {200, 100, {200, 100}, false}};
+  } cases[] = {{640, 480, {300, 224}, true}, {300, 400, {168, 225}, true},
+               {200, 100, {202, 102}, false}, {2000, 1, {300, 3}, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.w);
     const PixelBlock blk = MakeBlock(c.w, c.h, [](int x, int y) { return static_cast<uint8_t>(x + y); });
     PutBitmapSlot(0, blk, "a.bmp");
     PutBitmapSlot(1, blk, "b.bmp");
     frmCombine w;
+    EXPECT_EQ(w.ui().Image3->size(), QSize(300, 225));
+    EXPECT_EQ(w.ui().Image3->contentsRect().size(), QSize(298, 223));
     const QPoint corner = w.ui().Image3->pos();
     Choose(w, 0, 1);
     Set(w, 5, "1", "1");
     w.ui().cmdCombine->click();
-    EXPECT_EQ(w.ui().Image3->contentsRect().size(), c.inner);
+    EXPECT_EQ(w.ui().Image3->size(), c.outer);
+    EXPECT_EQ(w.ui().Image3->contentsRect().size(), c.outer - QSize(2, 2));
     EXPECT_EQ(w.ui().Image3->hasScaledContents(), c.stretch);
     EXPECT_EQ(w.ui().Image3->pos(), corner);
     EXPECT_EQ(w.ui().Image3->pixmap().size(), QSize(c.w, c.h));

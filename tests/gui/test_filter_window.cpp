@@ -3,6 +3,7 @@
 // and cancel, the histogram panel's pictures, the magnifier, the refusals
 // while a run or a result is pending, and the ways out.
 #include <QComboBox>
+#include <QExposeEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QRadioButton>
@@ -10,6 +11,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
 
 #include <filesystem>
 
@@ -513,17 +515,37 @@ TEST_F(FilterWindow, TheMagnifierFollowsTheBarsTheZoomAndTheCycle) {
   ExpectMagnified(w, QImage(QString::fromStdString(Temp())), 60, 30);
   w->ui().cmdCancel->click();
   ExpectMagnified(w, QImage(QString::fromStdString(Slot())), 60, 30);
-  // Uncovered after a dialog over it: the image's top-left corner, while
-  // the bars stay; the next scroll change shows the bars' region again.
+  // Active again, after a dialog over it or another window beside it, the
+  // window is not painted: the magnifier keeps the bars' region.
   ASSERT_TRUE(QTest::qWaitForWindowActive(w));
-  ui.modalScripts.push_back([](QDialog& d) {
+  QRect dialogPlace;
+  ui.modalScripts.push_back([&dialogPlace](QDialog& d) {
     d.activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+    dialogPlace = d.frameGeometry();
   });
   w->ui().mnuOptSel[0]->trigger();
   w->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(w));
   Settle();
+  ExpectMagnified(w, QImage(QString::fromStdString(Slot())), 60, 30);
+  {
+    QWidget beside;
+    beside.setGeometry(w->frameGeometry().right() + 20, w->y(), 100, 100);
+    beside.show();
+    beside.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&beside));
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    Settle();
+    ExpectMagnified(w, QImage(QString::fromStdString(Slot())), 60, 30);
+  }
+  // Painted where the dialog lay once it is gone (the window system's
+  // expose of the uncovered part): the image's top-left corner, while the
+  // bars stay; the next scroll change shows the bars' region again.
+  ASSERT_FALSE(dialogPlace.isEmpty());
+  QExposeEvent uncovered(QRegion(QRect(w->mapFromGlobal(dialogPlace.topLeft()), dialogPlace.size())));
+  QCoreApplication::sendEvent(w->windowHandle(), &uncovered);
   ExpectMagnified(w, c.Image1->picture(), 0, 0);
   EXPECT_EQ(c.HScroll->value(), 60);
   c.VScroll->setValue(31);

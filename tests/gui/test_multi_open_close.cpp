@@ -136,17 +136,35 @@ TEST_F(MultiClose, ClosingTheOnlyImageEmptiesEachWindow) {
     EXPECT_FALSE(FileExists(SlotFilePath(0)));
     w.close();
   }
-  {
+  // The composite leaves the current slot and its three indexes as they
+  // were: as built (the indexes at 10), and after a choice in one list.
+  for (bool chosen : {false, true}) {
+    SCOPED_TRACE(chosen ? "after a choice in the green list" : "as built");
     test::OpenSlots({{12, 8, "only.bmp"}});
     frmColor w;
     w.show();
+    if (chosen) {
+      w.ui().ComboG->setCurrentIndex(0);
+      w.ComboG_Click();
+    }
+    const Integer green = chosen ? 0 : 10;
+    ASSERT_EQ(w.greenIndex(), green);
     w.mnuFileSel_Click(1);
     EXPECT_EQ(ModVT::OpenImageCount, 0);
+    EXPECT_EQ(ModVT::CurrentSlot, 0);
+    EXPECT_EQ(w.closeIndex(), 0);
+    EXPECT_EQ(w.redIndex(), 10);
+    EXPECT_EQ(w.greenIndex(), green);
+    EXPECT_EQ(w.blueIndex(), 10);
     EXPECT_EQ(w.windowTitle(), "  Vorell Tandry RGB Composite:");
     EXPECT_FALSE(w.ui().mnuFileSel[1]->isEnabled());
     EXPECT_FALSE(w.ui().mnuFileSel[7]->isEnabled());
     EXPECT_TRUE(w.ui().picColor->picture().isNull());
-    EXPECT_EQ(w.ui().ComboR->count(), 0);
+    for (const QComboBox* list : {w.ui().ComboR, w.ui().ComboG, w.ui().ComboB}) {
+      EXPECT_EQ(list->count(), 0);
+      EXPECT_EQ(list->currentIndex(), -1);
+    }
+    EXPECT_FALSE(FileExists(SlotFilePath(0)));
     w.close();
   }
   {

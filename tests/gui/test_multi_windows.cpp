@@ -7,15 +7,19 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPageSize>
+#include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <cstdlib>
+#include <map>
 
 #include "app/picture_box.h"
 #include "app/up_down.h"
+#include "app/window_registry.h"
 #include "gui/multi_probe.h"
 #include "gui/multi_support.h"
 #include "multi/multi_frame.h"
@@ -296,7 +300,12 @@ TEST_F(MultiWindows, TheCombinerWithoutAndWithImages) {
     EXPECT_EQ(w.ui().Label1->text(), "Image #1");
     EXPECT_EQ(w.ui().Label2->text(), "Image #2");
     EXPECT_EQ(w.ui().Label3->text(), "Combined Image");
-    EXPECT_EQ(w.ui().Image3->size(), QSize(300, 225));
+    EXPECT_EQ(w.ui().lblM1->text(), "Multiplier #1");
+    EXPECT_EQ(w.ui().lblM2->text(), "Multiplier #2");
+    EXPECT_EQ(w.ui().lblM1->objectName(), "lblM1");
+    EXPECT_EQ(w.ui().lblM2->objectName(), "lblM2");
+    for (const QLabel* box : {w.ui().Image1, w.ui().Image2, w.ui().Image3})
+      EXPECT_EQ(box->size(), QSize(300, 225)) << box->objectName().toStdString();
     EXPECT_EQ(w.ui().Text1->text(), "1");
     EXPECT_EQ(w.ui().Text2->text(), "1");
     EXPECT_EQ(w.ui().UpDown1->value(), 20);
@@ -340,16 +349,20 @@ TEST_F(MultiWindows, CombinerPreviewsFitAndFollowTheListUsedLast) {
                    {300, 400, "tall.bmp"},
                    {200, 100, "small.bmp"},
                    {100, 200, "narrow.bmp"},
-                   {1000, 240, "band.bmp"}});
+                   {1000, 240, "band.bmp"},
+                   {1, 2000, "thread.bmp"}});
   ModVT::CurrentSlot = 0;
   frmCombine w;
+  // The size given is the box's outer size, border included; a picture at
+  // its own size lies inside the border.
   struct Step {
     int list;
     int choose;
-    QSize box;  // inner size
+    QSize box;  // outer size
     bool stretch;
-  } steps[] = {{1, 0, {300, 224}, true}, {2, 1, {168, 225}, true},  {1, 2, {200, 100}, false},
-               {2, 3, {100, 200}, false}, {1, 4, {300, 72}, true}, {2, 0, {300, 224}, true}};
+  } steps[] = {{1, 0, {300, 224}, true}, {2, 1, {168, 225}, true}, {1, 2, {202, 102}, false},
+               {2, 3, {102, 202}, false}, {1, 4, {300, 72}, true},  {2, 5, {3, 225}, true},
+               {2, 0, {300, 224}, true}};
   for (const Step& s : steps) {
     QComboBox* list = s.list == 1 ? w.ui().Combo1 : w.ui().Combo2;
     QLabel* box = s.list == 1 ? w.ui().Image1 : w.ui().Image2;
@@ -359,7 +372,8 @@ TEST_F(MultiWindows, CombinerPreviewsFitAndFollowTheListUsedLast) {
       w.Combo1_Click();
     else
       w.Combo2_Click();
-    EXPECT_EQ(box->contentsRect().size(), s.box) << s.choose;
+    EXPECT_EQ(box->size(), s.box) << s.choose;
+    EXPECT_EQ(box->contentsRect().size(), s.box - QSize(2, 2)) << s.choose;
     EXPECT_EQ(box->hasScaledContents(), s.stretch) << s.choose;
     EXPECT_EQ(box->pos(), corner);
     EXPECT_EQ(ModVT::CurrentSlot, s.choose);
@@ -541,4 +555,61 @@ TEST_F(MultiWindows, TheCompositePrintsItsPicture) {
   frmColor empty;
   empty.mnuFileSel_Click(7);
   EXPECT_EQ(ui.printerDialogs, 2);
+}
+
+// A refused multiplier entry leaves the focus in its box; the window's menu
+// shortcuts still run their items there instead of being the box's select
+// all, copy and cut.
+TEST_F(MultiWindows, MenuShortcutsRunTheirItemsFromAMultiplierBox) {
+  struct Case {
+    const char* window;
+    const char* box;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    const char* target;  // the window switched to, or nullptr for Close File
+  } cases[] = {
+      {"frmCombine", "Text1", Qt::Key_A, Qt::ControlModifier, "frmAlign"},
+      {"frmCombine", "Text2", Qt::Key_Delete, Qt::ShiftModifier, nullptr},
+      {"frmColor", "txbRed", Qt::Key_A, Qt::ControlModifier, "frmAlign"},
+      {"frmColor", "txbGreen", Qt::Key_C, Qt::ControlModifier, "frmCombine"},
+      {"frmColor", "txbBlue", Qt::Key_Delete, Qt::ShiftModifier, nullptr},
+  };
+  std::map<std::string, int> made;
+  std::vector<QPointer<QWidget>> targets;
+  for (const char* n : {"frmAlign", "frmCombine"})
+    SetWindowFactory(n, [&made, &targets, n] {
+      ++made[n];
+      targets.emplace_back(new QWidget);
+      return targets.back().data();
+    });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.window) + " " + c.box);
+    made.clear();
+    test::OpenSlots({{12, 8, "one.bmp"}, {12, 8, "two.bmp"}});
+    QPointer<QMainWindow> w = std::string(c.window) == "frmColor" ? static_cast<QMainWindow*>(new frmColor)
+                                                                  : static_cast<QMainWindow*>(new frmCombine);
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    auto* box = w->findChild<QLineEdit*>(c.box);
+    ASSERT_NE(box, nullptr);
+    const QString text = box->text();
+    box->setFocus();
+    ASSERT_TRUE(box->hasFocus());
+    box->selectAll();
+    QTest::keyClick(box, c.key, c.modifiers);
+    test::Settle();
+    if (c.target) {
+      EXPECT_EQ(made[c.target], 1);
+      EXPECT_TRUE(w.isNull() || !w->isVisible()) << "the window is left";
+    } else {
+      EXPECT_EQ(ModVT::OpenImageCount, 1) << "File > Close ran";
+      ASSERT_FALSE(w.isNull());
+      EXPECT_EQ(box->text(), text) << "the box's text is not cut";
+      w->close();
+    }
+    test::Settle();
+  }
+  for (const char* n : {"frmAlign", "frmCombine"}) SetWindowFactory(n, nullptr);
+  for (const QPointer<QWidget>& t : targets) delete t.data();
 }

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+#include "app/picture_box.h"
 #include "enhance/frmPower.h"
 #include "enhance/frmScale.h"
 #include "gui/enhance_support.h"
@@ -28,6 +29,18 @@ RefBlock AllLevels() {
 
 class ScaleWindow : public EnhanceTest {
  protected:
+  static std::vector<std::string> Texts(frmScale* w) {
+    std::vector<std::string> t;
+    for (const PanelText& x : w->cycle().surface()->drawing.texts) t.push_back(x.text);
+    return t;
+  }
+  // The red lines drawn over a panel: its markers.
+  static std::vector<QLineF> Markers(const PictureBox& box) {
+    std::vector<QLineF> out;
+    for (const auto& m : box.overlay())
+      if (m.colour == QColor(255, 0, 0)) out.push_back(m.line);
+    return out;
+  }
   frmScale* Open(const RefBlock& b = Sample()) {
     OpenSlot(b);
     auto* w = new frmScale;
@@ -121,13 +134,72 @@ TEST_F(ScaleWindow, ApplyMapsEveryByteOfTheSlotAndWritesTheResult) {
   }
 }
 
-TEST_F(ScaleWindow, UndoShowsTheSlotAndASecondApplyStartsFromIt) {
-  frmScale* w = Open();
-  Choose(w, 4, 0, 255);
+// The histogram panel through the cycle: the red markers at the clips, the
+// background picture ("hist1.bmp" for the slot, "hist2.bmp" for the result)
+// and the decades of the count axis that Undo and Redo bring back. The
+// slot's levels 0..255 about 39 times each need 2 decades; linear from 239
+// to 255 puts 240 levels onto 0, over 9000 pixels: 4 decades.
+TEST_F(ScaleWindow, UndoAndRedoBringBackThePanelAndASecondApplyStartsFromTheSlot) {
+  frmScale* w =
+      Open(MakeBlock(100, 100, [](int x, int y) { return static_cast<uint8_t>((x + 100 * y) % 256); }, 0));
+  const auto& c = w->ui();
+  auto markers = [](std::initializer_list<int> levels) {
+    std::vector<QLineF> lines;
+    for (int v : levels) lines.push_back(QLineF(v, 0, v, 13));
+    return lines;
+  };
+  auto background = [&] { return c.picHist->picture().convertToFormat(QImage::Format_RGB32); };
+  auto file = [](int n) {
+    return QImage(QString::fromStdString(Hist(n))).convertToFormat(QImage::Format_RGB32);
+  };
+  auto decades = [&] { return static_cast<int>(ModVT::HistDecades); };
+  const std::vector<std::string> slotAxes = Texts(w);
+  const Integer slotPx = w->cycle().pxPerDecade();
+  ASSERT_FALSE(file(1).isNull());
+  EXPECT_EQ(background(), file(1));
+  EXPECT_EQ(decades(), 2);
+  EXPECT_EQ(w->cycle().origDecades(), 2);
+  // A slider move: the markers of both clips over the slot's histogram.
+  EXPECT_TRUE(c.picHist->overlay().empty());
+  Choose(w, 0, 239, 255);
+  EXPECT_EQ(Markers(*c.picHist), markers({255, 239}));
+  EXPECT_EQ(c.picHist->overlay().size(), 2u);
+  EXPECT_EQ(background(), file(1));
+  // Apply: the result's histogram drawn afresh, no markers, no background.
   w->ui().cmdApply->click();
+  EXPECT_TRUE(c.picHist->picture().isNull());
+  EXPECT_TRUE(Markers(*c.picHist).empty());
+  EXPECT_FALSE(c.picHist->overlay().empty()) << "the bars";
+  EXPECT_EQ(decades(), 4);
+  EXPECT_EQ(w->cycle().resultDecades(), 4);
+  ASSERT_FALSE(file(2).isNull());
+  EXPECT_NE(file(2), file(1));
+  const std::vector<std::string> resultAxes = Texts(w);
+  const Integer resultPx = w->cycle().pxPerDecade();
+  ASSERT_NE(resultAxes, slotAxes);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    w->ui().cmdCancel->click();
+    ExpectState(*w, PreviewState::Undone, Operation(w));
+    EXPECT_EQ(StateBlock(), block);
+    EXPECT_EQ(background(), file(1));
+    EXPECT_EQ(Markers(*c.picHist), markers({255, 239}));
+    EXPECT_EQ(c.picHist->overlay().size(), 2u);
+    EXPECT_EQ(decades(), 2);
+    EXPECT_EQ(w->cycle().pxPerDecade(), slotPx);
+    EXPECT_EQ(Texts(w), slotAxes);
+    w->ui().cmdRedo->click();
+    ExpectState(*w, PreviewState::Applied, Operation(w));
+    EXPECT_EQ(background(), file(2));
+    EXPECT_TRUE(c.picHist->overlay().empty()) << "Redo draws no markers";
+    EXPECT_EQ(decades(), 4);
+    EXPECT_EQ(w->cycle().pxPerDecade(), resultPx);
+    EXPECT_EQ(Texts(w), resultAxes);
+  }
   w->ui().cmdCancel->click();
   ExpectState(*w, PreviewState::Undone, Operation(w));
   EXPECT_EQ(StateBlock(), block);
+  w->ui().sldLow->setValue(20);  // room for the high clip below 239
   Choose(w, 1, 20, 230);
   // A change of the type or the clips drops the Redo of the first result.
   ExpectState(*w, PreviewState::Idle, Operation(w));
