@@ -555,6 +555,10 @@ TEST_F(FitsOutput, RefreshDisplayBitmapMapsAndRewritesTheSlotFile) {
   } cases[] = {
       {{0, 1, 0, 1, 1, 0}, {0, 1, 0, 1, 1, 0}, 1.0f},            // 0..1: not stretched
       {{0, 1, 2, 2, 0, 1}, {0, 128, 255, 255, 0, 128}, 127.5f},  // 0..2: stretched, 127.5 -> 128
+      // -2e38..2e38: the difference overflows, stretched at half values
+      // (191.25, 63.75); the gain is half the factor of the halved values.
+      {{-2e38f, 2e38f, 1e38f, -1e38f, -2e38f, 2e38f}, {0, 255, 191, 64, 0, 255},
+       255.0f / (2e38f / 2.0f - -2e38f / 2.0f) / 2.0f},
       {{10, std::numeric_limits<Single>::quiet_NaN(), 1030, 520, 10, 1030}, {0, 0, 255, 128, 0, 255}, 0.25f},
   };
   for (const Case& c : cases) {
