@@ -64,7 +64,7 @@ struct DisplayRange {
 };
 // The range of the data and the gain of the mapping onto 0..255 by pixel type:
 // integer data (2, 4) are stretched when their range is 255 or more, floating
-// data (-4) whenever it is not flat; the range of finite values counts.
+// data (-4) whenever they are not flat; the range of finite values counts.
 DisplayRange FindDisplayRangeOf(const SingleArray2D& data, Integer pixelType);
 
 // The grey working block of the data (rows bottom row first, RowStrideOf(width)

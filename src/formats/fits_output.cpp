@@ -388,7 +388,7 @@ std::optional<SixteenBitPicture> MapSixteenBitPicture(const SingleArray2D& data)
   }
   Single mn, mx;
   ScanRange(data.values.data(), data.values.size(), mn, mx);
-  GreyStretch stretch;  // 1: not stretched
+  GreyStretch stretch;  // gain 1 when not stretched
   if (mn + 1.0f < mx) stretch = StretchOf(mn, mx);
   const Single scale = stretch.scale;
   const bool halved = stretch.halved;

@@ -431,6 +431,9 @@ std::vector<NormCase> NormCases() {
       // Floats near the limits: the single-precision range overflows, the
       // double form keeps the values (0 x inf would give NaN).
       {"float -3e38..3e38", -4, {-3e38f, 0.0f, 3e38f}, {0.0f, 16383.5f, 32767.0f}, 0.0f, 32767.0f},
+      // The same for 16-bit integers under BSCALE 1E34.
+      {"integer -32768e34..32767e34", 2, {-32768.0f * 1e34f, 0.0f, 16384.0f * 1e34f, 32767.0f * 1e34f},
+       {0.0f, 16383.75f, 24575.625f, 32767.0f}, 0.0f, 32767.0f},
       // A subnormal range: its single-precision factor is infinite.
       {"float subnormal range", -4, {0.0f, 0x1p-149f, 0x1p-148f}, {0.0f, 16383.5f, 32767.0f}, 0.0f, 32767.0f},
   };
