@@ -1,9 +1,10 @@
 // A 16-bit FITS save of a 4096 x 4096 slot (normalise, size and pack the
 // block, write the file beside its target and rename it), the same with the
-// negative re-applied, its parts, and a baseline that writes the same number
-// of bytes with one plain write().
+// negative re-applied, its parts, the picture made after the write, and a
+// baseline that writes the same number of bytes with one plain write().
 #include <benchmark/benchmark.h>
 
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -123,5 +124,18 @@ void BM_WriteFitsFileData(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * FileBytes());
 }
 BENCHMARK(BM_WriteFitsFileData)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The picture after a 16-bit write: the range, the grey block and its counts
+// of the normalised data.
+void BM_SixteenBitPicture(benchmark::State& state) {
+  SetUpSlot();
+  Normalize16();
+  for (auto _ : state) {
+    std::optional<SixteenBitPicture> pic = MapSixteenBitPicture(M::ImageData);
+    if (!pic) state.SkipWithError("no picture");
+    benchmark::DoNotOptimize(pic->block.data());
+  }
+}
+BENCHMARK(BM_SixteenBitPicture)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

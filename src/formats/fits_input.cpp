@@ -475,11 +475,13 @@ void MakeDisplayBitmapBody(const SingleArray2D& data, Integer pixelType, Single 
   r.built = true;
 
   Single mn = 0.0f, scale = 1.0f;  // 8 bits: the value itself
+  bool halved = false;
   bool map = true;
   if (pixelType == 2 || pixelType == 4 || pixelType == -4) {
     r.range = FindDisplayRangeOf(data, pixelType);
     mn = r.range->min;
     scale = r.range->scale;
+    halved = r.range->halved;
   } else if (pixelType != 1) {
     map = false;  // no known type: all pixels stay 0
   }
@@ -491,7 +493,7 @@ void MakeDisplayBitmapBody(const SingleArray2D& data, Integer pixelType, Single 
     ParallelParts(rows, cols * 4, kMaxParts, [&](int64_t y0, int64_t y1, int) {
       for (int64_t y = y0; y < y1; ++y) {
         MapGreyRow(data.Row(static_cast<Long>(y)), static_cast<size_t>(cols), mn, scale,
-                   out + (h - 1 - y) * stride);
+                   out + (h - 1 - y) * stride, halved);
       }
     });
   }
@@ -569,11 +571,17 @@ DisplayRange FindDisplayRangeOf(const SingleArray2D& data, Integer pixelType) {
   r.min = mn;
   r.max = mx;
   r.scale = 1.0f;
+  bool stretched = false;
   if (pixelType == 2 || pixelType == 4) {
     Single range = mx - mn;
-    if (range >= 255.0f) r.scale = 255.0f / range;
+    stretched = range >= 255.0f;  // an overflowing range (infinite) included
   } else if (pixelType == -4) {
-    if (mx > mn) r.scale = 255.0f / (mx - mn);
+    stretched = mx > mn;
+  }
+  if (stretched) {
+    const GreyStretch s = StretchOf(mn, mx);
+    r.scale = s.scale;
+    r.halved = s.halved;
   }
   return r;
 }

@@ -55,10 +55,16 @@ FitsDataRead ReadFitsImage(const std::string& path, const std::vector<std::strin
 
 // --- display mapping --------------------------------------------------------------
 
+// scale is the gain of the mapping (grey levels per unit of data); halved
+// marks a range whose difference overflows single precision, mapped at half
+// its values (see GreyStretch).
 struct DisplayRange {
   Single min = 0, max = 0, scale = 1;
+  bool halved = false;
 };
-// The range of the data and the gain of the mapping onto 0..255 by pixel type.
+// The range of the data and the gain of the mapping onto 0..255 by pixel type:
+// integer data (2, 4) are stretched when their range is 255 or more, floating
+// data (-4) whenever they are not flat; the range of finite values counts.
 DisplayRange FindDisplayRangeOf(const SingleArray2D& data, Integer pixelType);
 
 // The grey working block of the data (rows bottom row first, RowStrideOf(width)

@@ -16,6 +16,7 @@
 #include "formats/file_io.h"
 #include "formats/bitmap_input.h"
 #include "formats/working_bitmap.h"
+#include "pixels/grey_map.h"
 #include "pixels/parallel.h"
 #include "pixels/range_scan.h"
 
@@ -387,13 +388,15 @@ std::optional<SixteenBitPicture> MapSixteenBitPicture(const SingleArray2D& data)
   }
   Single mn, mx;
   ScanRange(data.values.data(), data.values.size(), mn, mx);
-  Single scale = 1.0f;
-  if (mn + 1.0f < mx) scale = 255.0f / (mx - mn);
+  GreyStretch stretch;  // gain 1 when not stretched
+  if (mn + 1.0f < mx) stretch = StretchOf(mn, mx);
+  const Single scale = stretch.scale;
+  const bool halved = stretch.halved;
   for (int64_t y = 0; y < h; ++y) {
     const Single* row = data.Row(static_cast<Long>(y));
     uint8_t* dst = pic.block.data() + (h - 1 - y) * pic.stride;
     for (int64_t x = 0; x < w; ++x) {
-      Single g = (row[x] - mn) * scale;
+      Single g = StretchedValue(row[x], mn, scale, halved);
       uint8_t b;
       if (!(g > 0.0f)) b = 0;  // also NaN
       else if (g > 255.0f) b = 255;

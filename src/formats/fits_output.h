@@ -107,8 +107,10 @@ void NormalizeSixteenBit(Integer pixelType, const Single* in, Single* out, size_
                          Single& mx);
 
 // The 8-bit picture of data after a 16-bit write: the range, the gain
-// (255 / range when min + 1 < max, else 1), the grey block (rows bottom row
-// first, RowStrideOf(width) apart) and its grey-level counts.
+// (255 / range when min + 1 < max, else 1; a range whose difference
+// overflows is stretched at half its values, see GreyStretch), the grey
+// block (rows bottom row first, RowStrideOf(width) apart) and its grey-level
+// counts.
 struct SixteenBitPicture {
   int64_t width = 0, height = 0, stride = 0;
   std::vector<uint8_t> block;

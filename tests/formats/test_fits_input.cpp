@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -83,6 +84,15 @@ std::vector<uint8_t> BeFloat(const std::vector<float>& values) {
   return b;
 }
 
+std::vector<uint8_t> Be32(const std::vector<int32_t>& values) {
+  std::vector<uint8_t> b;
+  for (int32_t v : values) {
+    const uint32_t u = static_cast<uint32_t>(v);
+    for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<uint8_t>(u >> s));
+  }
+  return b;
+}
+
 uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
   return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
 }
@@ -92,6 +102,18 @@ uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
 uint8_t ReferenceGrey(float value, float mn, float scale) {
   if (!std::isfinite(value)) return 0;
   float g = (value - mn) * scale;
+  if (g > 255.0f) g = 255.0f;
+  if (g < 0.0f || std::isnan(g)) g = 0.0f;
+  return static_cast<uint8_t>(std::nearbyint(g));
+}
+
+// A range whose difference overflows single precision is stretched at half
+// its values: the gain is half the factor 255 / (max / 2 - min / 2) of the
+// halved values, and a grey level (value / 2 - min / 2) x that factor.
+float HalvedGain(float mn, float mx) { return 255.0f / (mx / 2.0f - mn / 2.0f) / 2.0f; }
+uint8_t ReferenceHalvedGrey(float value, float mn, float mx) {
+  if (!std::isfinite(value)) return 0;
+  float g = (value / 2.0f - mn / 2.0f) * (255.0f / (mx / 2.0f - mn / 2.0f));
   if (g > 255.0f) g = 255.0f;
   if (g < 0.0f || std::isnan(g)) g = 0.0f;
   return static_cast<uint8_t>(std::nearbyint(g));
@@ -649,6 +671,23 @@ TEST_F(FitsInputTest, DisplayRangeByType) {
        {0, 128, 255, 64}},  // 127.5 -> 128, 63.75 -> 64
       {"8-bit values clipped", 8, {0, 10, 200, 255}, {Kw("BZERO", "-10"), Kw("BSCALE", "1.5")}, 0, 0, 0,
        {0, 5, 255, 255}},  // -10, 5, 290, 372.5
+      // The difference of the ends fits in single precision: the plain gain.
+      {"float -1.7e38..1.7e38", -32, BeFloat({-1.7e38f, 1.7e38f, 0.85e38f, -0.85e38f}), {}, -1.7e38f, 1.7e38f,
+       255.0f / (1.7e38f - -1.7e38f), {0, 255, 191, 64}},  // 191.25, 63.75
+      // It overflows: stretched at half values, from black to white.
+      {"float -2e38..2e38", -32, BeFloat({-2e38f, 2e38f, 1e38f, -1e38f}), {}, -2e38f, 2e38f,
+       HalvedGain(-2e38f, 2e38f), {0, 255, 191, 64}},  // 191.25, 63.75
+      {"float of the largest magnitudes", -32, BeFloat({-3.4028E+38f, 3.4028E+38f, 1.7014E+38f, -1.7014E+38f}),
+       {}, -3.4028E+38f, 3.4028E+38f, HalvedGain(-3.4028E+38f, 3.4028E+38f), {0, 255, 191, 64}},
+      {"16-bit with BSCALE 1E34", 16, Be16({-32768, 32767, 16384, -16384}), {Kw("BSCALE", "1E34")},
+       -32768.0f * 1e34f, 32767.0f * 1e34f, HalvedGain(-32768.0f * 1e34f, 32767.0f * 1e34f),
+       {0, 255, 191, 64}},  // 191.25, 63.75
+      {"32-bit with BSCALE 1E29", 32, Be32({INT32_MIN, INT32_MAX, 1 << 30, -(1 << 30)}), {Kw("BSCALE", "1E29")},
+       static_cast<float>(static_cast<double>(1e29f) * INT32_MIN),
+       static_cast<float>(static_cast<double>(1e29f) * INT32_MAX),
+       HalvedGain(static_cast<float>(static_cast<double>(1e29f) * INT32_MIN),
+                  static_cast<float>(static_cast<double>(1e29f) * INT32_MAX)),
+       {0, 255, 191, 64}},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -661,6 +700,74 @@ TEST_F(FitsInputTest, DisplayRangeByType) {
     EXPECT_EQ(M::DisplayScale, c.scale);
     EXPECT_EQ(SlotGreys(0, 2, 2), c.greys);
   }
+}
+
+// Files astropy writes with values near both ends of the float range, as
+// floats and as integers under a huge BSCALE: the left half of every row at
+// the least value, the right half at the greatest. They show black and white
+// halves, also to Pillow.
+TEST_F(FitsInputTest, RangesBeyondTheFloatMaximumShowBlackAndWhiteHalves) {
+  const int W = 16, H = 8;
+  const std::string dir = work.path();
+  std::string script = R"PY(
+import numpy as np, warnings
+from astropy.io import fits
+warnings.simplefilter('ignore')
+d = ')PY" + dir + R"PY('
+W, H = 16, 8
+def halves(dtype, low, high):
+    a = np.empty((H, W), dtype=dtype)
+    a[:, :W // 2] = low
+    a[:, W // 2:] = high
+    return a
+fits.PrimaryHDU(halves(np.float32, -2e38, 2e38)).writeto(f'{d}/wide_f32.fits', overwrite=True)
+for name, dtype, low, high, bscale in [('wide_i16', np.int16, -32768, 32767, 1e34),
+                                        ('wide_i32', np.int32, -2**31, 2**31 - 1, 1e29)]:
+    fits.PrimaryHDU(halves(dtype, low, high)).writeto(f'{d}/{name}.fits', overwrite=True)
+    with fits.open(f'{d}/{name}.fits', mode='update', do_not_scale_image_data=True) as h:
+        h[0].header['BSCALE'] = bscale
+for name in ['wide_f32', 'wide_i16', 'wide_i32']:
+    with fits.open(f'{d}/{name}.fits') as h:
+        a = np.asarray(h[0].data, dtype='<f4').reshape(-1)
+        assert np.all(np.isfinite(a)), name
+        a.tofile(f'{d}/{name}.raw')
+print('written')
+)PY";
+  std::string out;
+  ASSERT_EQ(test::RunPython(script, &out), 0) << out;
+
+  const AstropyCase cases[] = {{"wide_f32", -4}, {"wide_i16", 2}, {"wide_i32", 4}};
+  std::string pillow = "from PIL import Image\nd = '" + dir + "'\n";
+  int slot = 0;
+  for (const AstropyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    M::OpenImageCount = static_cast<Integer>(slot);
+    ASSERT_TRUE(Open(Work(std::string(c.name) + ".fits")));
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(M::PixelType, c.pixelType);
+    std::vector<uint8_t> rawBytes = test::ReadBytes(Work(std::string(c.name) + ".raw"));
+    ASSERT_EQ(rawBytes.size(), size_t(W * H * 4));
+    std::vector<float> expect(W * H);
+    std::memcpy(expect.data(), rawBytes.data(), rawBytes.size());
+    EXPECT_EQ(M::ImageData.values, expect) << "astropy's values";
+    const float mn = expect[0], mx = expect[W - 1];
+    ASSERT_LT(mn, -1e38f);
+    ASSERT_GT(mx, 1e38f);
+    ASSERT_TRUE(std::isinf(mx - mn)) << "the difference overflows";
+    EXPECT_EQ(M::DataMin, mn);
+    EXPECT_EQ(M::DataMax, mx);
+    EXPECT_EQ(M::DisplayScale, HalvedGain(mn, mx));
+    std::vector<uint8_t> halves;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) halves.push_back(x < W / 2 ? 0 : 255);
+    EXPECT_EQ(SlotGreys(slot, W, H), halves);
+    pillow += "im = Image.open(f'{d}/" + std::to_string(slot) + "temp.bmp')\n" +
+              "ok = im.size == (16, 8) and list(im.getdata()) == ([0] * 8 + [255] * 8) * 8\n" +
+              "print('" + c.name + "', 'ok' if ok else 'BAD', list(im.getdata())[:16])\n";
+    ++slot;
+  }
+  ASSERT_EQ(test::RunPython(pillow, &out), 0) << out;
+  for (const AstropyCase& c : cases) EXPECT_NE(out.find(std::string(c.name) + " ok "), std::string::npos) << out;
 }
 
 TEST_F(FitsInputTest, MappingOfRandomDataMatchesThePlainRule) {
@@ -686,9 +793,16 @@ TEST_F(FitsInputTest, MappingOfRandomDataMatchesThePlainRule) {
       if (v > mx) mx = v;
       if (v < mn) mn = v;
     }
+    // Some draws hold both -3e38 and 3e38: a range whose difference
+    // overflows, stretched at half values.
     float scale = 1.0f;
-    if ((type == 2 || type == 4) && mx - mn >= 255.0f) scale = 255.0f / (mx - mn);
-    if (type == -4 && mx > mn) scale = 255.0f / (mx - mn);
+    bool halved = false;
+    auto stretch = [&] {
+      halved = std::isinf(mx - mn);
+      scale = halved ? HalvedGain(mn, mx) : 255.0f / (mx - mn);
+    };
+    if ((type == 2 || type == 4) && mx - mn >= 255.0f) stretch();
+    if (type == -4 && mx > mn) stretch();
     if (type == 1 || type == 0) {
       EXPECT_EQ(M::DataMin, 123.0f) << "8-bit data leave the range as it was";
       mn = 0, scale = 1;
@@ -699,8 +813,10 @@ TEST_F(FitsInputTest, MappingOfRandomDataMatchesThePlainRule) {
     }
     std::vector<uint8_t> g = SlotGreys(4, w, h);
     ASSERT_EQ(g.size(), size_t(w * h));
-    for (int i = 0; i < w * h; ++i)
-      EXPECT_EQ(g[i], type == 0 ? 0 : ReferenceGrey(M::ImageData.values[i], mn, scale)) << i;
+    for (int i = 0; i < w * h; ++i) {
+      const float v = M::ImageData.values[i];
+      EXPECT_EQ(g[i], type == 0 ? 0 : halved ? ReferenceHalvedGrey(v, mn, mx) : ReferenceGrey(v, mn, scale)) << i;
+    }
   }
 }
 

@@ -431,6 +431,9 @@ std::vector<NormCase> NormCases() {
       // Floats near the limits: the single-precision range overflows, the
       // double form keeps the values (0 x inf would give NaN).
       {"float -3e38..3e38", -4, {-3e38f, 0.0f, 3e38f}, {0.0f, 16383.5f, 32767.0f}, 0.0f, 32767.0f},
+      // The same for 16-bit integers under BSCALE 1E34.
+      {"integer -32768e34..32767e34", 2, {-32768.0f * 1e34f, 0.0f, 16384.0f * 1e34f, 32767.0f * 1e34f},
+       {0.0f, 16383.75f, 24575.625f, 32767.0f}, 0.0f, 32767.0f},
       // A subnormal range: its single-precision factor is infinite.
       {"float subnormal range", -4, {0.0f, 0x1p-149f, 0x1p-148f}, {0.0f, 16383.5f, 32767.0f}, 0.0f, 32767.0f},
   };
@@ -555,6 +558,10 @@ TEST_F(FitsOutput, RefreshDisplayBitmapMapsAndRewritesTheSlotFile) {
   } cases[] = {
       {{0, 1, 0, 1, 1, 0}, {0, 1, 0, 1, 1, 0}, 1.0f},            // 0..1: not stretched
       {{0, 1, 2, 2, 0, 1}, {0, 128, 255, 255, 0, 128}, 127.5f},  // 0..2: stretched, 127.5 -> 128
+      // -2e38..2e38: the difference overflows, stretched at half values
+      // (191.25, 63.75); the gain is half the factor of the halved values.
+      {{-2e38f, 2e38f, 1e38f, -1e38f, -2e38f, 2e38f}, {0, 255, 191, 64, 0, 255},
+       255.0f / (2e38f / 2.0f - -2e38f / 2.0f) / 2.0f},
       {{10, std::numeric_limits<Single>::quiet_NaN(), 1030, 520, 10, 1030}, {0, 0, 255, 128, 0, 255}, 0.25f},
   };
   for (const Case& c : cases) {
