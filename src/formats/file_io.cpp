@@ -75,6 +75,42 @@ int64_t ReadAt(const std::string& path, int64_t offset, uint8_t* dst, int64_t co
   return done;
 }
 
+namespace {
+// Reads count bytes at offset from an open file; the number read.
+int64_t PreadAll(int fd, int64_t offset, uint8_t* dst, int64_t count) {
+  int64_t done = 0;
+  while (done < count) {
+    ssize_t r = ::pread(fd, dst + done, static_cast<size_t>(count - done), offset + done);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (r == 0) break;
+    done += r;
+  }
+  return done;
+}
+}  // namespace
+
+int64_t ReadRowsAt(const std::string& path, int64_t offset, int64_t rowBytes, int64_t rows,
+                   uint8_t* dst, int64_t dstStep) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  int64_t whole = 0;
+  if (dstStep == rowBytes) {
+    // Rows in file order, nothing between them: one read.
+    whole = rowBytes > 0 ? PreadAll(fd, offset, dst, rowBytes * rows) / rowBytes : rows;
+  } else {
+    // Each row straight into its place, so there is no second pass over
+    // the rows to put them in order.
+    while (whole < rows &&
+           PreadAll(fd, offset + whole * rowBytes, dst + whole * dstStep, rowBytes) == rowBytes)
+      ++whole;
+  }
+  ::close(fd);
+  return whole;
+}
+
 bool WriteWholeFile(const std::string& path, const uint8_t* data, size_t size) {
   return WriteWholeFile(path, std::vector<ByteSpan>{{data, size}});
 }

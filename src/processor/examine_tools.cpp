@@ -191,7 +191,7 @@ bool frmExamine::CopyToDummy(const std::string& name) {
 void frmExamine::ShowSlotFile() {
   const std::string slot = SlotFilePath(ModVT::CurrentSlot);
   ReadSlotBlock();
-  ui_.picMark->LoadPicture(QString::fromStdString(slot));
+  ui_.picMark->ShowPicture(slot);
   SizeCheck();
   ui_.txbWidth->setText(Whole(ModVT::ImageWidth));
   ui_.txbHeight->setText(Whole(ModVT::ImageHeight));
