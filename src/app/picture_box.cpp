@@ -190,7 +190,9 @@ QImage PictureBox::Rendered() const {
 
 void PictureBox::PaintInner(QPainter& p, QSize inner) const {
   p.fillRect(QRect(QPoint(0, 0), inner), background_);
-  if (!image_.isNull()) {
+  // A box fitted to a very thin image can have no inner area at all (300 x 0
+  // for 32767 x 1): there is then nothing of the picture to draw.
+  if (!image_.isNull() && !inner.isEmpty()) {
     if (stretch_) {
       // A large picture is scaled down once, not at every paint.
       if (stretched_.size() != inner || stretchedFrom_ != image_.cacheKey()) {
