@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "formats/picture_rows.h"
+#include "pixels/fresh_buffer.h"
 
 namespace vt {
 
@@ -17,9 +18,11 @@ Outcome<QImage> ReadPicture(const std::string& path) {
   // A bitmap's rows are 4-byte aligned as a picture's scan lines are: the
   // picture is built on a block the rows are read into, one stored row per
   // scan line. Asked of the system directly, so that a picture too large
-  // for the memory at hand is a refusal rather than an abort.
+  // for the memory at hand is a refusal rather than an abort; in large
+  // pages where the system gives them, since a fresh block's page faults
+  // cost more than reading the rows into it.
   const size_t bytes = static_cast<size_t>(l.rowBytes) * static_cast<size_t>(l.height);
-  auto* rows = static_cast<uchar*>(std::malloc(bytes));
+  auto* rows = static_cast<uchar*>(AllocateFresh(bytes));
   if (!rows) return PictureFailure(path, "there is not enough memory for its picture");
   if (!ReadPictureRows(path, l, rows, l.rowBytes)) {
     std::free(rows);

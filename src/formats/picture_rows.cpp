@@ -46,7 +46,8 @@ Outcome<PictureLayout> ReadPictureLayout(const std::string& path) {
   l.pixelOffset = f.pixelOffset;
   l.rowBytes = InputRowLength(l.width, l.bitCount / 8);
   // Both sides are at most 32767, so the product is exact.
-  if (l.pixelOffset < kBitmapHeaderBytes || length - l.pixelOffset < l.rowBytes * l.height)
+  if (l.pixelOffset < kBitmapHeaderBytes) return PictureFailure(path, "its bitmap header is damaged");
+  if (length - l.pixelOffset < l.rowBytes * l.height)
     return PictureFailure(path, "the file is shorter than its pixel rows");
 
   if (l.bitCount == 8) {
