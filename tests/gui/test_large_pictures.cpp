@@ -190,6 +190,25 @@ TEST_F(LargePictures, AnImageAboveTheToolkitsSideLimitIsShownInAPreview) {
   EXPECT_EQ(qGray(shown.pixel(shown.width() / 2, shown.height() / 2)), 0);
 }
 
+TEST_F(LargePictures, AnImageAboveTheToolkitsSideLimitIsShownInTheMagnifier) {
+  const int64_t W = 16385, H = 16384;
+  OpenSparse(W, H);
+  auto* w = new frmFilter;
+  w->show();
+  Settle();
+  EXPECT_TRUE(ui.messages.empty()) << ui.LastText();
+  ExpectPattern(w->ui().Image1->picture(), W, H);
+  // The magnifier starts on the picture's top-left corner: the white of
+  // the top band; at the right end of its bar, the band's grey 100.
+  const QImage at0 = w->ui().picMag->picture();
+  ASSERT_FALSE(at0.isNull());
+  EXPECT_EQ(qGray(at0.pixel(at0.width() / 2, 2)), 255);
+  w->ui().HScroll->setValue(w->ui().HScroll->maximum());
+  Settle();
+  const QImage atEnd = w->ui().picMag->picture();
+  EXPECT_EQ(qGray(atEnd.pixel(atEnd.width() / 2, 2)), 100);
+}
+
 TEST_F(LargePictures, AnImageAboveTheToolkitsSideLimitIsShownInTheAligner) {
   const int64_t W = 16385, H = 16384;
   OpenSparse(W, H);
