@@ -265,32 +265,42 @@ TEST_F(LargePictures, OnePixelThinImagesAreShownEverywhere) {
   }
 }
 
-TEST_F(LargePictures, TheFilterWindowLogsNoWarningForAOnePixelHighImage) {
-  const int64_t W = 32767, H = 1;
-  OpenSparse(W, H);
-  QtLog log;
-  auto* w = new frmFilter;
-  w->show();
-  w->activateWindow();
-  Settle();
-  EXPECT_EQ(w->ui().Image1->picture().size(), QSize(32767, 1));
-  w->ui().Combo1->setCurrentIndex(0);
-  for (int apply = 0; apply < 2; ++apply) {
-    w->ui().cmdApply->click();
+TEST_F(LargePictures, TheFilterWindowLogsNoWarningForAOnePixelThinImage) {
+  // Its preview box is 300 x 0 or 0 x 225 inside the border: nothing of the
+  // picture fits, and nothing may be painted into an empty picture.
+  struct Case {
+    int w, h;
+  } cases[] = {{32767, 1}, {1, 32767}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+    ResetModule();
+    platform::Install(&ui);
+    ui.Clear();
+    OpenSparse(c.w, c.h);
+    QtLog log;
+    auto* w = new frmFilter;
+    w->show();
+    w->activateWindow();
     Settle();
-    ASSERT_TRUE(ModVT::ResultPending);
-    EXPECT_EQ(w->ui().Image1->picture().size(), QSize(32767, 1));
-    w->repaint();
-    w->ui().cmdCancel->click();
+    EXPECT_EQ(w->ui().Image1->picture().size(), QSize(c.w, c.h));
+    w->ui().Combo1->setCurrentIndex(0);
+    for (int apply = 0; apply < 2; ++apply) {
+      w->ui().cmdApply->click();
+      Settle();
+      ASSERT_TRUE(ModVT::ResultPending);
+      EXPECT_EQ(w->ui().Image1->picture().size(), QSize(c.w, c.h));
+      w->repaint();
+      w->ui().cmdCancel->click();
+      Settle();
+      ASSERT_FALSE(ModVT::ResultPending);
+    }
+    w->ui().Image1->RenderedInner();
+    w->grab();
+    EXPECT_TRUE(ui.messages.empty()) << ui.LastText();
+    EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+    w->close();
     Settle();
-    ASSERT_FALSE(ModVT::ResultPending);
   }
-  w->ui().Image1->RenderedInner();
-  w->grab();
-  EXPECT_TRUE(ui.messages.empty()) << ui.LastText();
-  EXPECT_TRUE(log.lines.empty()) << log.lines.front();
-  w->close();
-  Settle();
 }
 
 TEST_F(LargePictures, ADamagedSlotFileIsToldAndTheImagesStayOpen) {
