@@ -4,11 +4,13 @@
 #include <cmath>
 #include <cstdlib>
 
-#include <QImageReader>
 #include <QPolygon>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+
+#include "app/picture_file.h"
+#include "core/image_files.h"
 
 namespace vt {
 
@@ -18,20 +20,26 @@ PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
 }
 
 bool PictureBox::LoadPicture(const QString& path) {
-  // Qt's reader refuses pictures above its allocation limit (128 MB by
-  // default); the program's own working bitmaps go up to 32767 pixels a side
-  // and six times an image's size when magnified, so the limit is lifted for
-  // this read and then put back.
-  const int limit = QImageReader::allocationLimit();
-  QImageReader::setAllocationLimit(0);
-  QImage img;
-  bool ok = img.load(path, "BMP");
-  QImageReader::setAllocationLimit(limit);
-  image_ = ok ? img : QImage();
+  // The old picture goes before the new one is made: two pictures of the
+  // largest images need not fit in memory at once.
+  image_ = QImage();
+  Outcome<QImage> read = ReadPicture(path.toStdString());
+  if (read) {
+    image_ = read.take();
+    failure_.reset();
+  } else {
+    failure_ = read.failure();
+  }
   overlay_.clear();  // a new picture has no drawings
   FitToPicture();
   update();
-  return ok;
+  return read.ok();
+}
+
+bool PictureBox::ShowPicture(const std::string& path) {
+  if (LoadPicture(QString::fromStdString(path))) return true;
+  ShowFailure(*failure_);
+  return false;
 }
 
 void PictureBox::SetPicture(const QImage& image) {
@@ -182,7 +190,9 @@ QImage PictureBox::Rendered() const {
 
 void PictureBox::PaintInner(QPainter& p, QSize inner) const {
   p.fillRect(QRect(QPoint(0, 0), inner), background_);
-  if (!image_.isNull()) {
+  // A box fitted to a very thin image can have no inner area at all (300 x 0
+  // for 32767 x 1): there is then nothing of the picture to draw.
+  if (!image_.isNull() && !inner.isEmpty()) {
     if (stretch_) {
       // A large picture is scaled down once, not at every paint.
       if (stretched_.size() != inner || stretchedFrom_ != image_.cacheKey()) {

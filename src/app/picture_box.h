@@ -6,7 +6,11 @@
 #include <QImage>
 #include <QLineF>
 #include <QWidget>
+#include <optional>
+#include <string>
 #include <vector>
+
+#include "formats/outcome.h"
 
 namespace vt {
 
@@ -22,9 +26,14 @@ class PictureBox : public QWidget {
  public:
   explicit PictureBox(QWidget* parent = nullptr);
 
-  // Loads a bitmap file as the picture; false when it cannot be read (the
-  // picture is then empty).
+  // Loads a bitmap the program wrote as the picture (see ReadPicture); false
+  // when the picture cannot be made: it is then empty, and loadFailure()
+  // holds the message naming the file.
   bool LoadPicture(const QString& path);
+  // The same for an image the user is to see: a picture that cannot be
+  // made is reported at once, so an empty view never passes for a shown one.
+  bool ShowPicture(const std::string& path);
+  const std::optional<Failure>& loadFailure() const { return failure_; }
   void SetPicture(const QImage& image);
   void ClearPicture();
   const QImage& picture() const { return image_; }
@@ -92,6 +101,7 @@ class PictureBox : public QWidget {
   void FitToPicture();
   void PaintOverlay(class QPainter& p) const;
   QImage image_;
+  std::optional<Failure> failure_;
   void PaintInner(class QPainter& p, QSize inner) const;
   bool autoSize_ = false;
   bool stretch_ = false;

@@ -319,7 +319,7 @@ void frmFilter::cmdCancel_Click() {
   ui_.picHist->ClearOverlay();
   cycle_->Graphscales();
   ui_.picHist->LoadPicture(QString::fromStdString(HistogramFilePath(1)));
-  ui_.Image1->LoadPicture(QString::fromStdString(SlotFilePath(ModVT::CurrentSlot)));
+  ui_.Image1->ShowPicture(SlotFilePath(ModVT::CurrentSlot));
   MagPaint(MagX, MagY, true);
   RadiusButtons(FilterTakesRadius(FilterMode));
   if (auto f = cycle_->LumVect(SlotFilePath(ModVT::CurrentSlot))) ShowFailure(*f);

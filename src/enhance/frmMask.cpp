@@ -135,7 +135,7 @@ void frmMask::cmdCancel_Click() {
   ui_.picHist->ClearOverlay();
   cycle_->Graphscales();
   ui_.picHist->LoadPicture(QString::fromStdString(HistogramFilePath(1)));
-  ui_.Image1->LoadPicture(QString::fromStdString(SlotFilePath(ModVT::CurrentSlot)));
+  ui_.Image1->ShowPicture(SlotFilePath(ModVT::CurrentSlot));
   cycle_->Markers(ui_.sldHigh->value(), ui_.sldLow->value());
   if (auto f = cycle_->LumVect(SlotFilePath(ModVT::CurrentSlot))) ShowFailure(*f);
 }

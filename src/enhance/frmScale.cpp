@@ -149,7 +149,7 @@ void frmScale::cmdCancel_Click() {
   stretchline();
   cycle_->Graphscales();
   ui_.picHist->LoadPicture(QString::fromStdString(HistogramFilePath(1)));
-  ui_.Image1->LoadPicture(QString::fromStdString(SlotFilePath(ModVT::CurrentSlot)));
+  ui_.Image1->ShowPicture(SlotFilePath(ModVT::CurrentSlot));
   if (auto f = cycle_->LumVect(SlotFilePath(ModVT::CurrentSlot))) ShowFailure(*f);
   cycle_->Markers(ui_.sldHigh->value(), ui_.sldLow->value());
   if (ScaleType == kScaleSelectExponent) {

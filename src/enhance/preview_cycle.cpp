@@ -159,7 +159,7 @@ void PreviewCycle::FitAndShowSlot() {
     // A small image is shown 1:1: the box takes the picture's size.
     ui_.Image1->SetAutoSize(true);
   }
-  ui_.Image1->LoadPicture(QString::fromStdString(SlotFilePath(ModVT::CurrentSlot)));
+  ui_.Image1->ShowPicture(SlotFilePath(ModVT::CurrentSlot));
 }
 
 std::optional<Failure> PreviewCycle::LumVect(const std::string& path) {
@@ -297,7 +297,7 @@ bool PreviewCycle::ShowApplied(const std::vector<uint8_t>& header, std::vector<u
   Graphscales();
   ResultDecades = static_cast<Integer>(RoundHalfEven(ModVT::HistDecades));
   ResultPxPerDecade = PxPerDecade;
-  ui_.Image1->LoadPicture(QString::fromStdString(ResultFilePath()));
+  ui_.Image1->ShowPicture(ResultFilePath());
   EnterState(PreviewState::Applied);
   return true;
 }
@@ -334,7 +334,7 @@ bool PreviewCycle::RedoShowResult() {
   EnterState(PreviewState::Applied);
   ui_.picHist->ClearOverlay();
   ui_.picHist->LoadPicture(QString::fromStdString(HistogramFilePath(2)));
-  ui_.Image1->LoadPicture(QString::fromStdString(ResultFilePath()));
+  ui_.Image1->ShowPicture(ResultFilePath());
   return true;
 }
 
@@ -374,7 +374,7 @@ bool PreviewCycle::CommitSaved(bool sixteenBit, bool clearDrawings) {
     KeepSlotHistogram();
     Graphscales();
   }
-  ui_.Image1->LoadPicture(QString::fromStdString(slot));
+  ui_.Image1->ShowPicture(slot);
   EnterState(PreviewState::Idle);
   return true;
 }

@@ -75,6 +75,66 @@ int64_t ReadAt(const std::string& path, int64_t offset, uint8_t* dst, int64_t co
   return done;
 }
 
+namespace {
+// Reads count bytes at offset from an open file; the number read.
+int64_t PreadAll(int fd, int64_t offset, uint8_t* dst, int64_t count) {
+  int64_t done = 0;
+  while (done < count) {
+    ssize_t r = ::pread(fd, dst + done, static_cast<size_t>(count - done), offset + done);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (r == 0) break;
+    done += r;
+  }
+  return done;
+}
+}  // namespace
+
+int64_t ReadRowsAt(const std::string& path, int64_t offset, int64_t rowBytes, int64_t rows,
+                   uint8_t* dst, int64_t dstStep) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  int64_t whole = 0;
+  if (rowBytes <= 0) {
+    whole = rows;
+  } else if (dstStep == rowBytes) {
+    // Rows in file order, nothing between them: one read.
+    whole = PreadAll(fd, offset, dst, rowBytes * rows) / rowBytes;
+  } else if (dstStep == -rowBytes) {
+    // Rows in reverse order, nothing between them: a run of rows is read
+    // in one go into the place the run takes, then turned around there
+    // while it is still in the cache. Runs of about 256 KiB keep both the
+    // calls and the turning cheap.
+    const int64_t run = std::max<int64_t>(1, (int64_t{256} << 10) / rowBytes);
+    std::vector<uint8_t> spare(static_cast<size_t>(rowBytes));
+    while (whole < rows) {
+      const int64_t k = std::min(run, rows - whole);
+      uint8_t* low = dst + (whole + k - 1) * dstStep;
+      const int64_t got = PreadAll(fd, offset + whole * rowBytes, low, k * rowBytes) / rowBytes;
+      // Turned whole even when the file ended inside the run: each row read
+      // lands in its place all the same.
+      for (int64_t a = 0, b = k - 1; a < b; ++a, --b) {
+        uint8_t* ra = low + a * rowBytes;
+        uint8_t* rb = low + b * rowBytes;
+        std::memcpy(spare.data(), ra, static_cast<size_t>(rowBytes));
+        std::memcpy(ra, rb, static_cast<size_t>(rowBytes));
+        std::memcpy(rb, spare.data(), static_cast<size_t>(rowBytes));
+      }
+      whole += got;
+      if (got < k) break;
+    }
+  } else {
+    // Rows apart: each row straight into its place.
+    while (whole < rows &&
+           PreadAll(fd, offset + whole * rowBytes, dst + whole * dstStep, rowBytes) == rowBytes)
+      ++whole;
+  }
+  ::close(fd);
+  return whole;
+}
+
 bool WriteWholeFile(const std::string& path, const uint8_t* data, size_t size) {
   return WriteWholeFile(path, std::vector<ByteSpan>{{data, size}});
 }

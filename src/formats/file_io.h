@@ -25,6 +25,12 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out,
 // Reads count bytes at a 0-based offset; fewer when the file is shorter.
 // Returns the number of bytes read, -1 when the file cannot be opened.
 int64_t ReadAt(const std::string& path, int64_t offset, uint8_t* dst, int64_t count);
+// Reads `rows` pieces of rowBytes bytes each, the k-th from offset +
+// k x rowBytes, into dst + k x dstStep (dstStep may be negative, to put the
+// pieces in reverse order). Returns the number of whole pieces read, -1 when
+// the file cannot be opened.
+int64_t ReadRowsAt(const std::string& path, int64_t offset, int64_t rowBytes, int64_t rows,
+                   uint8_t* dst, int64_t dstStep);
 // A piece of a file being written.
 struct ByteSpan {
   const uint8_t* data;

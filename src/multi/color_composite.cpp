@@ -127,8 +127,7 @@ void frmColor::cmdCombine_Click() {
   ReadBitmapHeader(request.target);
   std::vector<uint8_t>().swap(ModVT::PixelBytes);
   ModVT::PixelBytes = made.take();
-  if (!ui_.picColor->LoadPicture(QString::fromStdString(request.target)))
-    ui_.picColor->ClearPicture();
+  ui_.picColor->ShowPicture(request.target);
   SizeCheck();
 
   ui_.cmdSave->setEnabled(true);

@@ -15,6 +15,7 @@
 #include "app/image_list.h"
 #include "app/image_view.h"
 #include "app/picture_box.h"
+#include "app/picture_file.h"
 #include "app/twips.h"
 #include "core/image_files.h"
 #include "core/workfiles.h"
@@ -246,10 +247,14 @@ void frmAlign::DisplayImage(int n) {
     ui_.txbY->setText(QString::number(static_cast<long long>(ModVT::ImageHeight)));
     readable = ReadWorkingPixels(f);
   }
-  if (readable) readable = ui_.picMark->LoadPicture(QString::fromStdString(f));
+  if (readable) {
+    readable = ui_.picMark->ShowPicture(f);
+  } else {
+    ShowFailure(UnreadablePicture(f));
+  }
   if (!readable) {
     // An unreadable slot file shows nothing rather than the picture before
-    // beside this slot's header values.
+    // beside this slot's header values; the message has said why.
     ui_.picMark->ClearPicture();
     ui_.txbX->clear();
     ui_.txbY->clear();

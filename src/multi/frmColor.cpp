@@ -14,6 +14,7 @@
 #include "app/image_list.h"
 #include "app/image_view.h"
 #include "app/picture_box.h"
+#include "app/picture_file.h"
 #include "app/print_picture.h"
 #include "app/twips.h"
 #include "app/up_down.h"
@@ -241,7 +242,10 @@ void frmColor::DisplayImage(int n) {
   platform::PointerScope busy(platform::Pointer::Hourglass);
   const std::string f = SlotFilePath(n);
   bool readable = ReadBitmapHeader(f) && LumVect(f);
-  if (readable) readable = ui_.picColor->LoadPicture(QString::fromStdString(f));
+  if (readable)
+    readable = ui_.picColor->ShowPicture(f);
+  else
+    ShowFailure(UnreadablePicture(f));
   // An unreadable slot file shows nothing rather than the picture before.
   if (!readable) ui_.picColor->ClearPicture();
   SizeCheck();

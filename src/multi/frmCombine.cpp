@@ -5,7 +5,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +17,7 @@
 #include <algorithm>
 
 #include "app/image_list.h"
+#include "app/picture_file.h"
 #include "app/twips.h"
 #include "app/up_down.h"
 #include "core/combine_slots.h"
@@ -68,21 +68,32 @@ void FitImageBox(QLabel* box) {
     box->resize(static_cast<int>(fit.width) + frame, static_cast<int>(fit.height) + frame);
 }
 
-// The bitmap into an image box; false (and an empty box) when it cannot be
-// read. Read afresh each time: the pixmap cache goes by name and time
-// stamp, and the working files are rewritten under the same names within
-// the same second (a Combine after an Undo, a slot file after a close).
+// Above this many pixels a stretched box is given its picture already
+// reduced to the box: the label would otherwise keep the whole picture as a
+// screen pixmap of four bytes a pixel (4 GiB at 32767 x 32767) and scale it
+// smoothly again at every paint of a new size.
+constexpr int64_t kWholePixmapPixels = int64_t{4096} * 4096;
+
+// The bitmap into an image box; false (reported, and an empty box) when its
+// picture cannot be made. Read afresh each time: the working files are
+// rewritten under the same names within the same second (a Combine after an
+// Undo, a slot file after a close).
 bool ShowInImageBox(QLabel* box, const std::string& path) {
-  const int limit = QImageReader::allocationLimit();
-  QImageReader::setAllocationLimit(0);
-  QImage img;
-  const bool ok = img.load(QString::fromStdString(path), "BMP");
-  QImageReader::setAllocationLimit(limit);
-  if (ok)
-    box->setPixmap(QPixmap::fromImage(img));
-  else
+  Outcome<QImage> read = ReadPicture(path);
+  if (!read) {
     box->clear();
-  return ok;
+    ShowFailure(read.failure());
+    return false;
+  }
+  QImage picture = read.take();
+  if (box->hasScaledContents() &&
+      int64_t{picture.width()} * picture.height() > kWholePixmapPixels) {
+    // Nearest pixels, as the other preview boxes draw a reduced picture.
+    picture = picture.scaled(box->contentsRect().size(), Qt::IgnoreAspectRatio,
+                             Qt::FastTransformation);
+  }
+  box->setPixmap(QPixmap::fromImage(std::move(picture)));
+  return true;
 }
 }  // namespace
 
@@ -325,9 +336,14 @@ void frmCombine::LoadPreview(int which) {
     ImageSize1();
   else
     ImageSize2();
-  // An unreadable slot file leaves the preview empty rather than showing
-  // the picture before under this slot's name.
-  if (!readable || !ShowInImageBox(box, f)) box->clear();
+  // An unreadable slot file leaves the preview empty, and says so, rather
+  // than showing the picture before under this slot's name.
+  if (readable) {
+    ShowInImageBox(box, f);
+  } else {
+    box->clear();
+    ShowFailure(UnreadablePicture(f));
+  }
   (which == 1 ? ui_.Label1 : ui_.Label2)->setText((which == 1 ? "Image #1: " : "Image #2: ") + name);
   setWindowTitle(kShownCaption + name);
   if (which == 2) {

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #if defined(__linux__)
@@ -28,6 +29,23 @@ void ResizeFresh(std::vector<T>& v, size_t n) {
   }
 #endif
   v.resize(n);
+}
+
+// A raw block of n bytes about to be filled, with the same hint, freed with
+// std::free; nullptr when there is no memory for it.
+inline void* AllocateFresh(size_t n) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr size_t kHuge = size_t{2} << 20;
+  if (n >= 4 * kHuge) {
+    void* block = nullptr;
+    if (posix_memalign(&block, kHuge, n) != 0) return nullptr;
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(block);
+    const uintptr_t last = (begin + n) / kHuge * kHuge;
+    if (last > begin) madvise(block, last - begin, MADV_HUGEPAGE);
+    return block;
+  }
+#endif
+  return std::malloc(n == 0 ? 1 : n);
 }
 
 }  // namespace vt

@@ -44,7 +44,7 @@ void frmExamine::ToggleDeconvolution() {
   ClearMark();
   if (!switchingOff) ClearCheck();
   // The dialog works on the slot's own image, so that is what it shows meanwhile.
-  ui_.picMark->LoadPicture(QString::fromStdString(slot));
+  ui_.picMark->ShowPicture(slot);
   SizeCheck();
 
   if (switchingOff) {

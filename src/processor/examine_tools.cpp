@@ -35,8 +35,6 @@ constexpr const char* kSlotUnreadable =
     "The working image of this slot could not be read. The effect is not shown.";
 const std::string kEffectNotWritten = std::string("The effect image \"") + kEffectFile +
                                       "\" could not be written. The effect is not shown.";
-const std::string kEffectNotShown = std::string("The effect image \"") + kEffectFile +
-                                    "\" could not be read back for display. The effect is not shown.";
 
 std::string TemplateProblem(const std::string& name) {
   return "The bitmap template \"" + name +
@@ -191,7 +189,7 @@ bool frmExamine::CopyToDummy(const std::string& name) {
 void frmExamine::ShowSlotFile() {
   const std::string slot = SlotFilePath(ModVT::CurrentSlot);
   ReadSlotBlock();
-  ui_.picMark->LoadPicture(QString::fromStdString(slot));
+  ui_.picMark->ShowPicture(slot);
   SizeCheck();
   ui_.txbWidth->setText(Whole(ModVT::ImageWidth));
   ui_.txbHeight->setText(Whole(ModVT::ImageHeight));
@@ -208,7 +206,9 @@ void frmExamine::EffectNotWritten() { EffectFailed(kEffectNotWritten, kSaveError
 
 bool frmExamine::ShowEffectFile() {
   if (!ui_.picMark->LoadPicture(QString::fromStdString(EffectFilePath()))) {
-    EffectFailed(kEffectNotShown, kOpenError);
+    // The picture's own refusal names the file and says why (no memory for
+    // the picture, most likely, since the file was just written).
+    EffectFailed(ui_.picMark->loadFailure()->text + " The effect is not shown.", kOpenError);
     return false;
   }
   SizeCheck();

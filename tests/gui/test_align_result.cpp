@@ -395,9 +395,14 @@ TEST_F(AlignResult, ACropThatCannotFinishTakesBackTheSlotsAlreadyCropped) {
   DeleteFile(SlotFilePath(2));
   ui.Clear();
   Align();
-  ASSERT_EQ(ui.messages.size(), 1u);
+  // The refusal, then the lost slot's empty view is told.
+  ASSERT_EQ(ui.messages.size(), 2u);
   EXPECT_EQ(ui.messages[0].caption, "ALIGN ERROR");
   EXPECT_NE(ui.messages[0].text.find(SlotFilePath(2)), std::string::npos) << ui.messages[0].text;
+  EXPECT_EQ(ui.messages[1].caption, "FILE OPEN ERROR");
+  EXPECT_NE(ui.messages[1].text.find("The picture of " + SlotFilePath(2) + " cannot be shown"),
+            std::string::npos)
+      << ui.messages[1].text;
   EXPECT_EQ(ReadBytes(SlotFilePath(0)), first);
   EXPECT_EQ(ReadBytes(SlotFilePath(1)), second);
   for (int n = 0; n < 3; ++n) EXPECT_FALSE(FileExists(HoldFilePath(n)));

@@ -469,9 +469,17 @@ TEST_F(AlignSave, APictureThatCannotBeReadWritesNoFitsFile) {
     Options(8);
     ClearRecords();
     Save();
-    ASSERT_EQ(sp.messages.size(), 1u);
-    EXPECT_EQ(sp.messages[0].caption, "DATA SAVE ERROR");
-    EXPECT_NE(sp.messages[0].text.find(SlotFilePath(lost)), std::string::npos) << sp.messages[0].text;
+    // A crop is shown before it is saved: its empty view is told first.
+    ASSERT_EQ(sp.messages.size(), mode == 0 ? 2u : 1u);
+    if (mode == 0) {
+      EXPECT_EQ(sp.messages[0].caption, "FILE OPEN ERROR");
+      EXPECT_NE(sp.messages[0].text.find("The picture of " + SlotFilePath(lost) + " cannot be shown"),
+                std::string::npos)
+          << sp.messages[0].text;
+    }
+    EXPECT_EQ(sp.messages.back().caption, "DATA SAVE ERROR");
+    EXPECT_NE(sp.messages.back().text.find(SlotFilePath(lost)), std::string::npos)
+        << sp.messages.back().text;
     EXPECT_FALSE(FileExists(out.File("lost.fts")));
     ExpectLocked(true);
     if (mode == 0) {

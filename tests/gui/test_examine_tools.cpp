@@ -327,8 +327,15 @@ class ExamineToolFailures : public ExamineTools {
   }
   // After a refusal: the message, nothing checked, no effect file, the slot
   // on show, the pointer back, the slot's file as it was.
+  // An unreadable slot also leaves the view empty, which is told first.
   void ExpectRefused(const std::string& text, const std::string& caption, bool slotReadable = true) {
-    ASSERT_EQ(ui.messages.size(), 1u);
+    ASSERT_EQ(ui.messages.size(), slotReadable ? 1u : 2u);
+    if (!slotReadable) {
+      EXPECT_EQ(ui.messages[0].caption, "FILE OPEN ERROR");
+      EXPECT_NE(ui.messages[0].text.find("The picture of " + SlotFilePath(0) + " cannot be shown"),
+                std::string::npos)
+          << ui.messages[0].text;
+    }
     EXPECT_EQ(ui.LastText(), text);
     EXPECT_EQ(ui.LastCaption(), caption);
     ExpectToggles(*w, 0);

@@ -459,7 +459,13 @@ TEST_F(MultiWindows, AnUnreadableSlotFileShowsNothing) {
   m.ui().Combo2->setCurrentIndex(1);
   m.Combo2_Click();
   EXPECT_TRUE(m.ui().Image2->pixmap().isNull());
-  EXPECT_TRUE(ui.messages.empty());
+  // Each empty view is told: the aligner, the composite and both previews.
+  ASSERT_EQ(ui.messages.size(), 4u);
+  for (const auto& msg : ui.messages) {
+    EXPECT_EQ(msg.caption, "FILE OPEN ERROR");
+    EXPECT_NE(msg.text.find(SlotFilePath(1)), std::string::npos) << msg.text;
+    EXPECT_NE(msg.text.find("cannot be shown"), std::string::npos) << msg.text;
+  }
 }
 
 TEST_F(MultiWindows, TheCommonDialogKeepsItsDefaultExtension) {
