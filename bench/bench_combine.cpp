@@ -35,8 +35,8 @@ namespace M = vt::ModVT;
 
 namespace {
 
-constexpr Long kSide = 4096;
-constexpr size_t kBytes = size_t{kSide} * kSide;
+const Long kSide = bench::Side();
+const size_t kBytes = static_cast<size_t>(kSide) * kSide;
 
 bench::TempFolder& Work() {
   static bench::TempFolder f("bench-combine-XXXXXX");
