@@ -25,6 +25,23 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out,
 // Reads count bytes at a 0-based offset; fewer when the file is shorter.
 // Returns the number of bytes read, -1 when the file cannot be opened.
 int64_t ReadAt(const std::string& path, int64_t offset, uint8_t* dst, int64_t count);
+// A file opened once for reads at explicit offsets, from several threads
+// at once if need be (each read names its offset; no position is shared).
+class OpenedFile {
+ public:
+  explicit OpenedFile(const std::string& path);
+  ~OpenedFile();
+  OpenedFile(const OpenedFile&) = delete;
+  OpenedFile& operator=(const OpenedFile&) = delete;
+  bool ok() const { return fd_ >= 0; }
+  // As ReadAt: the number of bytes read (fewer at the end of the file), -1
+  // when the file is not open.
+  int64_t ReadAt(int64_t offset, uint8_t* dst, int64_t count) const;
+
+ private:
+  int fd_ = -1;
+};
+
 // A piece of a file being written.
 struct ByteSpan {
   const uint8_t* data;

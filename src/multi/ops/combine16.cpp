@@ -97,9 +97,14 @@ OpProblem Combine16Into(const SingleArray2D& a, const SingleArray2D& b, CombineM
       break;
     case CombineMethod::FlatField: {
       const Single k = FlatFieldConstant16(b, m2);
+      // Every lane divides (by 1 where k * b is not above 0, which gives p
+      // back) and then picks its value, so the pass has no branch and runs
+      // in vector lanes; a quotient by 1 is exact and never traps.
       Pass(pa, pb, po, n, [m1, k](Single x, Single y) {
         const Single p = m1 * x, kb = k * y;
-        return kb > 0.0f ? p / kb : p;
+        const bool divide = kb > 0.0f;
+        const Single q = p / (divide ? kb : 1.0f);
+        return divide ? q : p;
       });
       break;
     }
