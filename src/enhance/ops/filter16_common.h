@@ -122,8 +122,9 @@ bool RunInPlace16(SingleArray2D& data, Long e, Long first, Long last, Row&& row,
           const Long y1 = std::min(b1, y0 + chunk);
           if (y0 > b0 && e > 0)  // the previous chunk's last e rows, unfiltered
             std::memmove(win, win + static_cast<size_t>(chunk) * rowVals, static_cast<size_t>(e) * rowBytes);
-          // Rows up to b1 + e - 1 are still unwritten but the band's last e
-          // rows below, which the neighbour owns: those come from the halo.
+          // The chunk's rows and the e below it come from the data while they
+          // lie in the band (this thread writes them only later, no other
+          // thread ever); those below the band come from its halo.
           const Long fromData = std::min(y1 + e, b1) - y0;
           std::memcpy(win + static_cast<size_t>(e) * rowVals, data.Row(y0), static_cast<size_t>(fromData) * rowBytes);
           if (y1 + e > b1 && e > 0) {
