@@ -24,7 +24,7 @@ namespace {
 
 using namespace vt;
 
-constexpr int kSide = 4096;
+const int kSide = bench::Side();
 
 using bench::DataFolder;
 
@@ -41,13 +41,14 @@ struct Slots {
       bench::WriteRandomGreyBitmap(slot[n], DataFolder() + "/gr_8.bm_", kSide, kSide, rng);
     }
     build = folder.path + "/temp.bmp";
-    // Marks 9 columns and 7 rows apart: the crop is 4087 x 4089.
-    mark[0] = SlotMark{100, 200, kSide - 1, kSide - 1};
-    mark[1] = SlotMark{109, 207, kSide - 1, kSide - 1};
+    // Marks 9 columns and 7 rows apart: the crop is 4087 x 4089 (at 4096).
+    const auto last = static_cast<Integer>(kSide - 1);
+    mark[0] = SlotMark{100, 200, last, last};
+    mark[1] = SlotMark{109, 207, last, last};
     e.left = 100;
     e.below = 200;
-    e.right = kSide - 1 - 109;
-    e.above = kSide - 1 - 207;
+    e.right = static_cast<Integer>(last - 109);
+    e.above = static_cast<Integer>(last - 207);
     e.width = e.left + e.right + 1;
     e.height = e.below + e.above + 1;
   }

@@ -6,6 +6,8 @@
 //   16-bit save    both slots normalised, the method, the packing and the
 //                  FITS file written, against copying both slots' data once
 //                  and one plain write of the file's bytes
+//   flat field     the 16-bit flat field's pass on normalised data, beside
+//                  the in-order sum of its constant alone
 // The per-method passes alone are bench_multi's.
 //
 // Run: build/bin/bench_combine
@@ -28,6 +30,7 @@
 #include "formats/working_bitmap.h"
 #include "multi/ops/combine16.h"
 #include "multi/ops/combine_bytes.h"
+#include "multi/ops/flat_field.h"
 #include "pixels/parallel.h"
 
 using namespace vt;
@@ -35,8 +38,8 @@ namespace M = vt::ModVT;
 
 namespace {
 
-constexpr Long kSide = 4096;
-constexpr size_t kBytes = size_t{kSide} * kSide;
+const Long kSide = bench::Side();
+const size_t kBytes = static_cast<size_t>(kSide) * kSide;
 
 bench::TempFolder& Work() {
   static bench::TempFolder f("bench-combine-XXXXXX");
@@ -158,9 +161,50 @@ void BM_CombinerSixteenBitSave(benchmark::State& state) {
   Threads(state);
 }
 
+// The flat field of the 16-bit save on its own, on the normalised data the
+// save hands it (slot 0 over slot 1, whose fractions make the constant's
+// double sum run in order), into a result it keeps; beside it that sum
+// alone, which the whole pass cannot beat.
+const SingleArray2D& Normalised(int slot) {
+  static SingleArray2D data[2];
+  SingleArray2D& d = data[slot];
+  if (d.values.empty()) {
+    SetUp();
+    const Integer kept = M::CurrentSlot;
+    M::CurrentSlot = static_cast<Integer>(slot);
+    Normalize16();
+    d = std::move(M::ImageData);
+    M::ImageData = SingleArray2D{};
+    M::CurrentSlot = kept;
+  }
+  return d;
+}
+
+void BM_FlatField16_Whole(benchmark::State& state) {
+  const SingleArray2D& a = Normalised(0);
+  const SingleArray2D& b = Normalised(1);
+  SingleArray2D out;
+  out.Resize(a.width, a.height);
+  for (auto _ : state) {
+    if (Combine16Into(a, b, CombineMethod::FlatField, 1.05f, 0.7f, out)) state.SkipWithError("refused");
+    benchmark::DoNotOptimize(out.values.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kBytes) * 12);
+  Threads(state);
+}
+
+void BM_FlatField16_SumAlone(benchmark::State& state) {
+  const SingleArray2D& b = Normalised(1);
+  for (auto _ : state) benchmark::DoNotOptimize(FlatFieldConstant16(b, 0.7f));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kBytes) * 4);
+}
+
 }  // namespace
 
 BENCHMARK(BM_Baseline_ReadTwoFilesWriteOne)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WholeCombine)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Baseline_CopyTwoDataWriteFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CombinerSixteenBitSave)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FlatField16_Whole)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FlatField16_SumAlone)->Unit(benchmark::kMillisecond)->UseRealTime();

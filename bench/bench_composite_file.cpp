@@ -23,8 +23,8 @@ namespace {
 
 using namespace vt;
 
-constexpr int kSide = 4096;
-constexpr int64_t kBlock = int64_t{kSide} * kSide;
+const int kSide = bench::Side();
+const int64_t kBlock = int64_t{kSide} * kSide;
 
 using bench::DataFolder;
 

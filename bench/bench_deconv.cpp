@@ -7,12 +7,15 @@
 #include <random>
 #include <vector>
 
+#include "bench_support.h"
 #include "support/deconv_reference.h"
 #include "processor/ops/deconv.h"
 
 using namespace vt;
 
 namespace {
+
+const int kSide = bench::Side();
 
 // A sky: noisy background with small bright stars.
 PixelBlock Sky(int W, int H) {
@@ -53,10 +56,10 @@ DeconvEngine& Engine() {
 
 DeconvRule ModeOf(int64_t m) { return m == 0 ? DeconvRule::Standard : DeconvRule::DeepSky; }
 
-// One blur of a 4096 x 4096 block.
+// One blur of a side x side block.
 void BM_Blur(benchmark::State& state) {
   const float radius = static_cast<float>(state.range(0));
-  PixelBlock b = Sky(4096, 4096);
+  PixelBlock b = Sky(kSide, kSide);
   GaussKernel k = MakeGaussKernel(radius);
   std::vector<Single> out;
   for (auto _ : state) {
@@ -67,10 +70,10 @@ void BM_Blur(benchmark::State& state) {
 }
 BENCHMARK(BM_Blur)->ArgName("radius")->Arg(3)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// One full pass (blur, update, error sum) of a 4096 x 4096 block.
+// One full pass (blur, update, error sum) of a side x side block.
 void BM_Pass(benchmark::State& state) {
   const float radius = static_cast<float>(state.range(0));
-  const PixelBlock src = Sky(4096, 4096);
+  const PixelBlock src = Sky(kSide, kSide);
   PixelBlock b = src;
   DeconvParams p = DeconvParams::EightBit(radius, ModeOf(state.range(1)));
   p.maxPasses = 1;
@@ -98,7 +101,7 @@ BENCHMARK(BM_Pass)
 // size, which follows the CPUs allowed) should match threads:4 here.
 void BM_PassEngineThreads(benchmark::State& state) {
   DeconvEngine engine(static_cast<int>(state.range(0)));
-  const PixelBlock src = Sky(4096, 4096);
+  const PixelBlock src = Sky(kSide, kSide);
   PixelBlock b = src;
   DeconvParams p = DeconvParams::EightBit(3.0f, DeconvRule::Standard);
   p.maxPasses = 1;
@@ -114,28 +117,28 @@ void BM_PassEngineThreads(benchmark::State& state) {
 }
 BENCHMARK(BM_PassEngineThreads)->ArgName("threads")->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// One full pass of the 16-bit variant on 4096 x 4096 Singles.
+// One full pass of the 16-bit variant on side x side Singles.
 void BM_Pass16(benchmark::State& state) {
-  const std::vector<float> src = Sky16(4096, 4096);
+  const std::vector<float> src = Sky16(kSide, kSide);
   std::vector<float> d = src;
   DeconvParams p = DeconvParams::SixteenBit(3.0f, ModeOf(state.range(0)));
   p.maxPasses = 1;
-  Engine().Run(d.data(), 4096, 4096, p);
+  Engine().Run(d.data(), kSide, kSide, p);
   for (auto _ : state) {
     state.PauseTiming();
     d = src;
     state.ResumeTiming();
-    DeconvResult r = Engine().Run(d.data(), 4096, 4096, p);
+    DeconvResult r = Engine().Run(d.data(), kSide, kSide, p);
     benchmark::DoNotOptimize(r.err.data());
   }
   state.counters["threads"] = Engine().ThreadCount();
 }
 BENCHMARK(BM_Pass16)->ArgName("deepsky")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A full run of 75 passes on 2048 x 2048, radius 3 (the stop rule is set
+// A full run of 75 passes on half the side (2048 x 2048 at 4096), radius 3 (the stop rule is set
 // out of reach so all 75 passes run).
 void BM_Run75(benchmark::State& state) {
-  const PixelBlock src = Sky(2048, 2048);
+  const PixelBlock src = Sky(kSide / 2, kSide / 2);
   PixelBlock b;
   DeconvParams p = DeconvParams::EightBit(3.0f, ModeOf(state.range(0)));
   p.stopThreshold = -1e30f;
@@ -152,27 +155,27 @@ void BM_Run75(benchmark::State& state) {
 }
 BENCHMARK(BM_Run75)->ArgName("deepsky")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The plain single-threaded evaluation of one pass, 4096 x 4096, radius 3.
+// The plain single-threaded evaluation of one pass, side x side, radius 3.
 void BM_ReferencePass(benchmark::State& state) {
-  const PixelBlock src = Sky(4096, 4096);
+  const PixelBlock src = Sky(kSide, kSide);
   std::vector<uint8_t> px;
   const int mode = state.range(0) == 0 ? -1 : 0;
   for (auto _ : state) {
     state.PauseTiming();
     px = src.bytes;
     state.ResumeTiming();
-    deconv_ref::Trace t = deconv_ref::Deconvolve8(px, 4096, 4096, src.stride, 3.0f, mode, {}, 1);
+    deconv_ref::Trace t = deconv_ref::Deconvolve8(px, kSide, kSide, src.stride, 3.0f, mode, {}, 1);
     benchmark::DoNotOptimize(t.err.data());
   }
 }
 BENCHMARK(BM_ReferencePass)->ArgName("deepsky")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The plain single-threaded blur, 4096 x 4096, radius 3.
+// The plain single-threaded blur, side x side, radius 3.
 void BM_ReferenceBlur(benchmark::State& state) {
-  const PixelBlock src = Sky(4096, 4096);
+  const PixelBlock src = Sky(kSide, kSide);
   const deconv_ref::Kernel k = deconv_ref::MakeKernel(3.0f);
   for (auto _ : state) {
-    std::vector<float> b = deconv_ref::Blur8(src.bytes, 4096, 4096, src.stride, k);
+    std::vector<float> b = deconv_ref::Blur8(src.bytes, kSide, kSide, src.stride, k);
     benchmark::DoNotOptimize(b.data());
   }
 }

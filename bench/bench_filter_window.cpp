@@ -33,7 +33,7 @@
 namespace {
 
 namespace M = vt::ModVT;
-constexpr int kSide = 4096;
+const int kSide = bench::Side();
 
 // The events run at most every 10 ms inside a loop, as the program's own
 // platform lets them.

@@ -13,6 +13,7 @@
 #include <random>
 #include <vector>
 
+#include "bench_support.h"
 #include "support/filters_reference.h"
 #include "enhance/ops/filters8.h"
 #include "pixels/parallel.h"
@@ -27,7 +28,7 @@ namespace {
 
 using namespace vt;
 
-constexpr int kSide = 4096;
+const int kSide = bench::Side();
 constexpr int kRefSide = 1024;
 
 PixelBlock MakeImage(int side, bool sky) {

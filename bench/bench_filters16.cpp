@@ -15,6 +15,7 @@
 #include <random>
 #include <vector>
 
+#include "bench_support.h"
 #include "support/filters16_reference.h"
 #include "enhance/ops/filters16.h"
 #include "pixels/parallel.h"
@@ -28,6 +29,8 @@
 namespace {
 
 using namespace vt;
+
+const int kSide = bench::Side();
 
 SingleArray2D MakeData(int side, bool whole) {
   SingleArray2D d;
@@ -44,10 +47,10 @@ SingleArray2D MakeData(int side, bool whole) {
   return d;
 }
 
-const SingleArray2D& Data(bool whole, int side = 4096) {
-  static const SingleArray2D a = MakeData(4096, true), b = MakeData(4096, false);
+const SingleArray2D& Data(bool whole, int side = kSide) {
+  static const SingleArray2D a = MakeData(kSide, true), b = MakeData(kSide, false);
   static const SingleArray2D a1 = MakeData(1024, true), b1 = MakeData(1024, false);
-  if (side == 4096) return whole ? a : b;
+  if (side == kSide) return whole ? a : b;
   return whole ? a1 : b1;
 }
 
@@ -158,7 +161,7 @@ int Register() {
   for (const Case& c : kCases)
     if (c.mode != 1 && !(c.mode == 2 && c.radius > 1) && !(c.mode == 3 && c.radius > 1) && !(c.mode == 4 && c.radius > 1))
       timed(benchmark::RegisterBenchmark((std::string("Reference4096_") + c.name + "/noninteger").c_str(), Reference,
-                                         c.mode, c.radius, false, 4096)
+                                         c.mode, c.radius, false, kSide)
                 ->Iterations(1));
   return 0;
 }

@@ -21,7 +21,7 @@
 namespace {
 
 namespace M = vt::ModVT;
-constexpr int kSide = 4096;
+const int kSide = bench::Side();
 
 std::string Card(std::string text) {
   text.resize(80, ' ');

@@ -20,7 +20,7 @@ namespace M = vt::ModVT;
 
 namespace {
 
-constexpr Long kSide = 4096;
+const Long kSide = bench::Side();
 
 bench::TempFolder& TempFolder() {
   static bench::TempFolder f("bench-fitsout-XXXXXX");

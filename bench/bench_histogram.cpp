@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench_support.h"
 #include "core/histogram.h"
 
 namespace {
@@ -24,7 +25,7 @@ void BM_CountGreyLevels(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * w * h);
 }
-BENCHMARK(BM_CountGreyLevels)->Arg(1023)->Arg(4095)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CountGreyLevels)->Arg(1023)->Arg(bench::Side() - 1)->Unit(benchmark::kMillisecond);
 
 // A block of one level: every increment hits the same count.
 void BM_CountOneLevel(benchmark::State& state) {
@@ -38,6 +39,6 @@ void BM_CountOneLevel(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * w * h);
 }
-BENCHMARK(BM_CountOneLevel)->Arg(4095)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CountOneLevel)->Arg(bench::Side() - 1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -30,8 +30,8 @@ namespace {
 
 using namespace vt;
 
-constexpr int kSide = 4096;
-constexpr size_t kBytes = size_t{kSide} * kSide;
+const int kSide = bench::Side();
+const size_t kBytes = static_cast<size_t>(kSide) * kSide;
 
 std::vector<uint8_t> RandomBytes(size_t n, unsigned seed) {
   std::vector<uint8_t> v(n);
@@ -89,8 +89,10 @@ void Memcpy(benchmark::State& state, size_t bytes) {
 
 // --- crop and mosaic ------------------------------------------------------------
 
-const SlotMark kWholeMark{2048, 2048, kSide - 1, kSide - 1};
-const CropExtents kWhole{2048, 2048, 2047, 2047, kSide, kSide};
+const Integer kHalf = static_cast<Integer>(kSide / 2), kRest = static_cast<Integer>(kSide - 1 - kSide / 2),
+              kLast = static_cast<Integer>(kSide - 1);
+const SlotMark kWholeMark{kHalf, kHalf, kLast, kLast};
+const CropExtents kWhole{kHalf, kHalf, kRest, kRest, kSide, kSide};
 
 void BM_Baseline_Memcpy16MiB(benchmark::State& state) { Memcpy(state, kBytes); }
 void BM_CropBlock(benchmark::State& state) {
@@ -114,9 +116,10 @@ void BM_CropFullDepth(benchmark::State& state) {
 }
 
 // Two images with marks 300 columns and 200 rows apart.
-const SlotMark kMarkA{2048, 2048, kSide - 1, kSide - 1};
-const SlotMark kMarkB{2348, 2248, kSide - 1, kSide - 1};
-const MosaicExtents kMosaic{2348, 2248, 2047, 2047, 2348 + 2047 + 1, 2248 + 2047 + 1, 4396};
+const Integer kMosaicLeft = static_cast<Integer>(kHalf + 300), kMosaicBelow = static_cast<Integer>(kHalf + 200);
+const SlotMark kMarkA{kHalf, kHalf, kLast, kLast};
+const SlotMark kMarkB{kMosaicLeft, kMosaicBelow, kLast, kLast};
+const MosaicExtents kMosaic{kMosaicLeft, kMosaicBelow, kRest, kRest, kSide + 300, kSide + 200, (kSide + 300 + 3) / 4 * 4};
 
 size_t MosaicBytesWritten() {
   return static_cast<size_t>(kMosaic.stride) * kMosaic.height + 2 * kBytes;

@@ -20,6 +20,8 @@ namespace {
 
 using namespace vt;
 
+const int kSide = bench::Side();
+
 PixelBlock MakeBlock(int w, int h) {
   PixelBlock b;
   b.width = w;
@@ -32,7 +34,7 @@ PixelBlock MakeBlock(int w, int h) {
 }
 
 const PixelBlock& Big() {
-  static const PixelBlock b = MakeBlock(4096, 4096);
+  static const PixelBlock b = MakeBlock(kSide, kSide);
   return b;
 }
 
@@ -127,11 +129,12 @@ void BM_MagnifyCopyNewBlock(benchmark::State& s) {
 BENCHMARK(BM_MagnifyMemcpy)->DenseRange(2, 6)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MagnifyCopyNewBlock)->DenseRange(2, 6)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The full-depth forms at a 16-bit save: 2048 x 2048 Singles (16 MB).
+// The full-depth forms at a 16-bit save: half the side (2048 x 2048 Singles,
+// 16 MB, at 4096).
 const SingleArray2D& BigData() {
   static const SingleArray2D d = [] {
     SingleArray2D a;
-    a.Resize(2048, 2048);
+    a.Resize(kSide / 2, kSide / 2);
     std::mt19937 rng(1);
     for (auto& v : a.values) v = static_cast<Single>(rng() % 32768);
     return a;

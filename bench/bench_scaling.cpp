@@ -38,8 +38,8 @@ namespace M = vt::ModVT;
 
 namespace {
 
-constexpr int32_t kSide = 4096;
-constexpr size_t kPixels = size_t{kSide} * kSide;
+const int32_t kSide = bench::Side();
+const size_t kPixels = static_cast<size_t>(kSide) * kSide;
 constexpr size_t kHeaderBytes = 1078;
 
 bench::TempFolder& TempFolder() {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -24,6 +25,31 @@
 #include "pixels/pixel_block.h"
 
 namespace bench {
+
+// The side of the square images a program measures: TANDRY_BENCH_SIDE, or
+// 4096 when it is not set. Read once and recorded in the benchmark context
+// as "side", so every report says what it measured. A value that is not a
+// whole number from 16 to 32767 (the largest side of a bitmap here) stops
+// the program rather than measuring some other size. Call it before the
+// benchmarks run (from a namespace-scope constant or at registration): the
+// context is printed first. The programs' comments give the sizes at the
+// default side.
+inline int Side() {
+  static const int side = [] {
+    long s = 4096;
+    if (const char* v = std::getenv("TANDRY_BENCH_SIDE"); v && *v) {
+      char* end = nullptr;
+      s = std::strtol(v, &end, 10);
+      if (*end != '\0' || s < 16 || s > 32767) {
+        std::fprintf(stderr, "TANDRY_BENCH_SIDE=%s is not a side from 16 to 32767\n", v);
+        std::exit(2);
+      }
+    }
+    benchmark::AddCustomContext("side", std::to_string(s));
+    return static_cast<int>(s);
+  }();
+  return side;
+}
 
 // A fresh folder under the system's temporary folder; `pattern` ends in
 // "XXXXXX" as mkdtemp wants. Aborts when none can be made: a benchmark

@@ -3,6 +3,8 @@
 # yardstick of the filter benchmarks: it is installed here, when missing,
 # and never needed by the build, the tests or the program.
 # Usage: scripts/bench.sh [benchmark name ...]   (default: all)
+# The images' side is TANDRY_BENCH_SIDE (4096 when unset), e.g.
+#   TANDRY_BENCH_SIDE=8192 scripts/bench.sh bench_filters16
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}

@@ -57,21 +57,24 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, int64_t m
   return true;
 }
 
-int64_t ReadAt(const std::string& path, int64_t offset, uint8_t* dst, int64_t count) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return -1;
+OpenedFile::OpenedFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+
+OpenedFile::~OpenedFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int64_t OpenedFile::ReadAt(int64_t offset, uint8_t* dst, int64_t count) const {
+  if (fd_ < 0) return -1;
   int64_t done = 0;
   while (done < count) {
-    ssize_t r = ::pread(fd, dst + done, static_cast<size_t>(count - done), offset + done);
+    ssize_t r = ::pread(fd_, dst + done, static_cast<size_t>(count - done), offset + done);
     if (r < 0) {
       if (errno == EINTR) continue;
-      ::close(fd);
       return done > 0 ? done : -1;
     }
     if (r == 0) break;
     done += r;
   }
-  ::close(fd);
   return done;
 }
 
@@ -133,6 +136,10 @@ int64_t ReadRowsAt(const std::string& path, int64_t offset, int64_t rowBytes, in
   }
   ::close(fd);
   return whole;
+}
+
+int64_t ReadAt(const std::string& path, int64_t offset, uint8_t* dst, int64_t count) {
+  return OpenedFile(path).ReadAt(offset, dst, count);
 }
 
 bool WriteWholeFile(const std::string& path, const uint8_t* data, size_t size) {

@@ -31,6 +31,23 @@ int64_t ReadAt(const std::string& path, int64_t offset, uint8_t* dst, int64_t co
 // the file cannot be opened.
 int64_t ReadRowsAt(const std::string& path, int64_t offset, int64_t rowBytes, int64_t rows,
                    uint8_t* dst, int64_t dstStep);
+// A file opened once for reads at explicit offsets, from several threads
+// at once if need be (each read names its offset; no position is shared).
+class OpenedFile {
+ public:
+  explicit OpenedFile(const std::string& path);
+  ~OpenedFile();
+  OpenedFile(const OpenedFile&) = delete;
+  OpenedFile& operator=(const OpenedFile&) = delete;
+  bool ok() const { return fd_ >= 0; }
+  // As ReadAt: the number of bytes read (fewer at the end of the file), -1
+  // when the file is not open.
+  int64_t ReadAt(int64_t offset, uint8_t* dst, int64_t count) const;
+
+ private:
+  int fd_ = -1;
+};
+
 // A piece of a file being written.
 struct ByteSpan {
   const uint8_t* data;

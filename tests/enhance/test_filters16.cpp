@@ -14,6 +14,7 @@
 
 #include "core/ModVT.h"
 #include "support/filters16_reference.h"
+#include "enhance/ops/filter16_common.h"
 #include "enhance/ops/filters16.h"
 #include "core/fits_save.h"
 
@@ -171,6 +172,36 @@ TEST(Filters16, TallDataAcrossManyChunks) {
           EXPECT_TRUE(SameBits(got.values, want.v)) << kModes[mode] << " r=" << r << " " << w << "x" << h;
           EXPECT_EQ(rec.progress, t);
         }
+    }
+}
+
+// The in-place forms walk each band of rows on one thread a chunk at a
+// time, a chunk taking the rows above it from the chunk before and the
+// rows below the band from values saved ahead. Heights that make every band
+// two whole chunks and a short one (a single row, as many rows as the
+// radius, one row short of a chunk) must still see every unfiltered
+// neighbour.
+TEST(Filters16, TallDataInBandsOfSeveralChunks) {
+  const int w = 7;
+  const Long chunk = filter_detail::InPlaceChunkRows(w);
+  const Long bands = 4 * filter_detail::SlotCount();
+  for (int mode : {1, 4})
+    for (int r = 1; r <= 3; ++r) {
+      const Long e = mode == 1 ? r : SharpKernelFor(static_cast<Integer>(r)).half;
+      for (Long tail : {Long{1}, e, chunk - 1}) {
+        const int h = static_cast<int>((2 * chunk + tail) * bands + 2 * e);
+        const SingleArray2D in = MakeData(w, h, Kind::NonInteger, static_cast<uint32_t>(h * 10 + mode));
+        filters16_ref::Data want = ToRef(in);
+        filters_ref::Trace t;
+        filters16_ref::Run(mode, r, 32767.0f, want, t);
+        SingleArray2D got = in;
+        Recorder rec;
+        ASSERT_TRUE(ReapplyFilter16(got, static_cast<Integer>(mode), static_cast<Integer>(r), 32767.0f,
+                                    rec.Callbacks(), &Engine())
+                        .ok());
+        EXPECT_TRUE(SameBits(got.values, want.v)) << kModes[mode] << " r=" << r << " " << w << "x" << h;
+        EXPECT_EQ(rec.progress, t);
+      }
     }
 }
 

@@ -9,6 +9,8 @@
 #include <clocale>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -405,6 +407,37 @@ TEST(Combine16, EdgeCases) {
   auto flat = Combine16(a, Array(3, 1, {0, 0, 0}), CombineMethod::FlatField, 1.5f, 0.7f);
   ASSERT_TRUE(flat.ok());
   EXPECT_EQ(flat.value().values, (std::vector<float>{1.5f * 100, 1.5f * 200.5f, 1.5f * 7}));
+}
+
+// The flat field divides only where k x b is above 0 and keeps m1 x a
+// elsewhere: image #2 with zeros, negative values, a tiny value whose
+// product with k is 0, and image #1 with infinities, NaN and -0, over
+// lengths that leave every remainder of the vector lanes. Compared by bits,
+// so a NaN or -0 that came out otherwise would show.
+TEST(Combine16, FlatFieldDividesOnlyWhereTheFlatIsAboveZero) {
+  std::mt19937 rng(53);
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  const float odd[] = {0.0f, -0.0f, -3.5f, 1e-45f, 2.5f, 32767.0f, 40000.0f, inf, -inf, nan, 1e-30f};
+  std::uniform_int_distribution<int> pick(0, 10), kind(0, 3);
+  std::uniform_real_distribution<float> level(-200.0f, 32767.0f);
+  for (int n : {1, 7, 8, 9, 15, 16, 17, 31, 33, 64, 1000, 70001}) {
+    std::vector<float> av(static_cast<size_t>(n)), bv(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      av[static_cast<size_t>(i)] = kind(rng) == 0 ? odd[pick(rng)] : level(rng);
+      // Finite flats only, so the constant is a number and the division runs.
+      const float o = odd[pick(rng)];
+      bv[static_cast<size_t>(i)] = kind(rng) == 0 && std::isfinite(o) ? o : level(rng);
+    }
+    const SingleArray2D a = Array(n, 1, av), b = Array(n, 1, bv);
+    for (const Pair& m : kMultipliers) {
+      auto got = Combine16(a, b, CombineMethod::FlatField, m.m1, m.m2);
+      ASSERT_TRUE(got.ok()) << got.refusal().reason;
+      const std::vector<float> want = Reference16(a, b, CombineMethod::FlatField, m.m1, m.m2);
+      ASSERT_EQ(got.value().values.size(), want.size());
+      EXPECT_EQ(std::memcmp(got.value().values.data(), want.data(), want.size() * sizeof(float)), 0)
+          << n << " values, m " << m.m1 << "," << m.m2;
+    }
+  }
 }
 
 TEST(Combine16, RefusesMismatchedOrBadInput) {

@@ -13,6 +13,7 @@
 
 #include "formats/bitmap_input.h"
 #include "formats/working_bitmap.h"
+#include "multi/composite_file.h"
 #include "multi/ops/composite_header.h"
 #include "multi/ops/interleave_composite.h"
 #include "multi/ops/scale_factor_check.h"
@@ -265,6 +266,63 @@ TEST(Composite, WholeFileReadBack) {
         &out);
     EXPECT_EQ(rc, 0) << out;
     EXPECT_NE(out.find("OK"), std::string::npos) << path << ": " << out;
+  }
+}
+
+// The whole Combine from the three working bitmaps' files: the sources are
+// read a band of rows at a time on several threads, so images of many
+// bands (the last one short), the widest rows, a block that ends inside its
+// last row and one with more bytes after its rows than a band holds must
+// give the reference's rows and file; a source too short for the block is
+// named.
+TEST(Composite, WholeCombineFromTheSourceFiles) {
+  vt::test::TempDir dir;
+  const std::vector<uint8_t> templ = vt::test::ReadBytes(vt::test::DataDir() + "/gr_24.bm_");
+  ASSERT_GE(templ.size(), 54u);
+  std::mt19937 rng(61);
+  struct Case {
+    int w, h;
+    int64_t extra;  // bytes of block after (or, below 0, cut from) the last row
+  };
+  const Case cases[] = {{1, 3, 0},      {5, 3, -3},   {5, 3, 7},     {1000, 600, 0}, {997, 1201, -3},
+                        {999, 531, 600001}, {32767, 20, 0}, {32767, 3, 300001}, {4, 9000, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " extra " + std::to_string(c.extra));
+    const Source r = RandomSource(rng, c.w, c.h), g = RandomSource(rng, c.w, c.h), b = RandomSource(rng, c.w, c.h);
+    const int64_t block = static_cast<int64_t>(c.h) * r.rowStride + c.extra;
+    CompositeRequest q;
+    const Source* src[3] = {&r, &g, &b};
+    for (int k = 0; k < 3; ++k) {
+      std::vector<uint8_t> file(static_cast<size_t>(kWorkingHeaderSize), 0x11);
+      file.insert(file.end(), src[k]->bytes.begin(), src[k]->bytes.begin() + std::min<int64_t>(block, src[k]->bytes.size()));
+      for (int64_t i = static_cast<int64_t>(src[k]->bytes.size()); i < block; ++i) file.push_back(static_cast<uint8_t>(rng()));
+      q.sources[static_cast<size_t>(k)] = dir.File(std::to_string(k) + "temp.bmp");
+      vt::test::WriteBytes(q.sources[static_cast<size_t>(k)], file);
+    }
+    q.factors = {1.05f, 0.35f, 1.95f};
+    q.blockSize = block;
+    q.width = c.w;
+    q.height = c.h;
+    q.rowStride = r.rowStride;
+    q.templatePath = vt::test::DataDir() + "/gr_24.bm_";
+    q.target = dir.File("temp.bmp");
+    auto made = WriteCompositeFile(q);
+    ASSERT_TRUE(made.ok()) << made.failure().text;
+    const std::vector<uint8_t> want =
+        RefInterleave(RefPlane(r.bytes, q.factors[0]), RefPlane(g.bytes, q.factors[1]), RefPlane(b.bytes, q.factors[2]),
+                      c.w, c.h, r.rowStride);
+    EXPECT_TRUE(made.value() == want);
+    EXPECT_TRUE(vt::test::ReadBytes(q.target) == RefFile(templ, want, c.w, c.h));
+
+    // One byte short of the block: refused, naming that source.
+    std::vector<uint8_t> cut = vt::test::ReadBytes(q.sources[1]);
+    cut.pop_back();
+    vt::test::WriteBytes(q.sources[1], cut);
+    auto refused = WriteCompositeFile(q);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.failure().caption, "DATA SAVE ERROR");
+    EXPECT_EQ(refused.failure().text, "The color composite was not written to " + q.target + ": the image " +
+                                          q.sources[1] + " could not be read whole.");
   }
 }
 

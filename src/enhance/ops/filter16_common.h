@@ -57,62 +57,84 @@ inline Long InPlaceChunkRows(Long W) {
 // Runs a neighbourhood form over rows [first, last) of `data` in place,
 // without a copy of the whole array: row(win, y, out, slot) computes row y into
 // out = data.Row(y) from `win` (slot as RunRows gives it), which points at row y of an unfiltered copy
-// (rows y - e .. y + e readable, W values apart). Each chunk copies its own
-// rows into a window of its slot before writing them; the e rows on either
-// side of each chunk belong to its neighbours, which may already have
-// written them, so they are saved before any chunk starts. The values read
-// are those of the input, whatever the order the chunks run in, so the
-// result is that of a copy. Rows are reported as RunRows does. False when
-// the memory cannot be had (nothing written then).
+// (rows y - e .. y + e readable, W values apart). The rows are split into
+// bands, each walked from the top by one thread in chunks small enough for
+// the core's cache: a chunk's rows are copied into the thread's window just
+// before they are written, and the window keeps the last e rows of the
+// chunk before it, so inside a band only the window holds unfiltered rows.
+// The e rows on either side of a band belong to its neighbours, which may
+// already have written them, so those alone are saved before any band
+// starts. The values read are those of the input, whatever the order the
+// bands run in, so the result is that of a copy. Rows are reported as
+// RunRows does, a band at a time. No buffer is filled ahead: each is first
+// written (and so first touched) by the thread that uses it. False when the
+// memory cannot be had (nothing written then).
 template <class Row, class RowDone>
 bool RunInPlace16(SingleArray2D& data, Long e, Long first, Long last, Row&& row, RowDone&& rowDone) {
   const Long W = data.width;
   if (last <= first) return true;
   const Long chunk = InPlaceChunkRows(W);
-  const Long chunks = (last - first + chunk - 1) / chunk;
+  const Long rows = last - first;
+  // A few bands a thread, so a thread slowed by other work leaves its share
+  // to the others; no more than there are chunks.
+  const Long bands = static_cast<Long>(
+      std::clamp<int64_t>((int64_t{rows} + chunk - 1) / chunk, 1, int64_t{4} * SlotCount()));
+  const Long band = (rows + bands - 1) / bands;
+  const Long bandCount = (rows + band - 1) / band;
   const size_t rowVals = static_cast<size_t>(W);
   const size_t haloVals = 2 * static_cast<size_t>(e) * rowVals;
   const size_t winVals = (static_cast<size_t>(chunk) + 2 * static_cast<size_t>(e)) * rowVals;
-  std::vector<Single> halos, windows;
+  std::unique_ptr<Single[]> halos, windows;
   try {
-    halos.resize(static_cast<size_t>(chunks) * haloVals);
-    windows.resize(static_cast<size_t>(SlotCount()) * winVals);
+    halos = std::make_unique_for_overwrite<Single[]>(static_cast<size_t>(bandCount) * haloVals);
+    windows = std::make_unique_for_overwrite<Single[]>(static_cast<size_t>(SlotCount()) * winVals);
   } catch (const std::bad_alloc&) {
     return false;
   }
   const size_t rowBytes = rowVals * sizeof(Single);
-  auto bounds = [&](Long c, Long& y0, Long& y1) {
-    y0 = first + c * chunk;
-    y1 = std::min(last, y0 + chunk);
+  auto bounds = [&](Long b, Long& y0, Long& y1) {
+    y0 = first + b * band;
+    y1 = std::min(last, y0 + band);
   };
-  // The rows y0 - e .. y0 - 1 and y1 .. y1 + e - 1 of every chunk, as they
+  // The rows y0 - e .. y0 - 1 and y1 .. y1 + e - 1 of every band, as they
   // are before any is written (all lie inside the array: first >= e and
   // last <= H - e).
-  ParallelFor(chunks, 4, [&](int64_t b, int64_t z) {
-    for (int64_t c = b; c < z; ++c) {
-      Long y0, y1;
-      bounds(static_cast<Long>(c), y0, y1);
-      Single* h = halos.data() + static_cast<size_t>(c) * haloVals;
-      for (Long i = 0; i < e; ++i) {
-        std::memcpy(h + static_cast<size_t>(i) * rowVals, data.Row(y0 - e + i), rowBytes);
-        std::memcpy(h + static_cast<size_t>(e + i) * rowVals, data.Row(y1 + i), rowBytes);
+  if (e > 0)
+    ParallelFor(bandCount, 1, [&](int64_t b, int64_t z) {
+      for (int64_t c = b; c < z; ++c) {
+        Long y0, y1;
+        bounds(static_cast<Long>(c), y0, y1);
+        Single* h = halos.get() + static_cast<size_t>(c) * haloVals;
+        for (Long i = 0; i < e; ++i) {
+          std::memcpy(h + static_cast<size_t>(i) * rowVals, data.Row(y0 - e + i), rowBytes);
+          std::memcpy(h + static_cast<size_t>(e + i) * rowVals, data.Row(y1 + i), rowBytes);
+        }
       }
-    }
-  });
+    });
   return RunRows(
-      first, last, chunk,
-      [&](Long y0, Long y1, int slot) {
-        const size_t c = static_cast<size_t>((y0 - first) / chunk);
-        const Single* h = halos.data() + c * haloVals;
-        Single* win = windows.data() + static_cast<size_t>(slot) * winVals;
-        const Long rows = y1 - y0;
+      first, last, band,
+      [&](Long b0, Long b1, int slot) {
+        const Single* h = halos.get() + static_cast<size_t>((b0 - first) / band) * haloVals;
+        Single* win = windows.get() + static_cast<size_t>(slot) * winVals;
+        // Window row i holds input row y0 - e + i of the chunk [y0, y1).
         if (e > 0) std::memcpy(win, h, static_cast<size_t>(e) * rowBytes);
-        for (Long i = 0; i < rows; ++i)
-          std::memcpy(win + static_cast<size_t>(e + i) * rowVals, data.Row(y0 + i), rowBytes);
-        if (e > 0)
-          std::memcpy(win + static_cast<size_t>(e + rows) * rowVals, h + static_cast<size_t>(e) * rowVals,
-                      static_cast<size_t>(e) * rowBytes);
-        for (Long y = y0; y < y1; ++y) row(win + static_cast<size_t>(y - y0 + e) * rowVals, y, data.Row(y), slot);
+        for (Long y0 = b0; y0 < b1; y0 += chunk) {
+          const Long y1 = std::min(b1, y0 + chunk);
+          if (y0 > b0 && e > 0)  // the previous chunk's last e rows, unfiltered
+            std::memmove(win, win + static_cast<size_t>(chunk) * rowVals, static_cast<size_t>(e) * rowBytes);
+          // The chunk's rows and the e below it come from the data while they
+          // lie in the band (this thread writes them only later, no other
+          // thread ever); those below the band come from its halo.
+          const Long fromData = std::min(y1 + e, b1) - y0;
+          std::memcpy(win + static_cast<size_t>(e) * rowVals, data.Row(y0), static_cast<size_t>(fromData) * rowBytes);
+          if (y1 + e > b1 && e > 0) {
+            const Long below = y1 + e - b1;  // rows b1 .. y1 + e - 1
+            std::memcpy(win + static_cast<size_t>(e + fromData) * rowVals,
+                        h + static_cast<size_t>(e) * rowVals, static_cast<size_t>(below) * rowBytes);
+          }
+          for (Long y = y0; y < y1; ++y)
+            row(win + static_cast<size_t>(y - y0 + e) * rowVals, y, data.Row(y), slot);
+        }
       },
       std::forward<RowDone>(rowDone));
 }

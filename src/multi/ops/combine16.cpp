@@ -1,6 +1,7 @@
 #include "multi/ops/combine16.h"
 
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "multi/ops/flat_field.h"
@@ -35,6 +36,36 @@ void Pass(const Single* a, const Single* b, Single* out, int64_t n, Value value)
   ParallelFor(n, int64_t{1} << 16, [&](int64_t begin, int64_t end) {
     Stretch(a, b, out, begin, end, value);
   });
+}
+
+// The flat field over [begin, end), eight values at a time: every lane
+// divides and then keeps the quotient where k x b is above 0 and m1 x a
+// elsewhere, then is limited as Clip16 limits it. A branch per value would
+// keep the loop out of vector lanes (the compiler may not divide where the
+// rule does not), so the quotients that are thrown away are computed too;
+// they raise no trap, floating-point exceptions being masked. Each lane does
+// the serial arithmetic of its own value.
+void FlatFieldPass(const Single* a, const Single* b, Single* out, int64_t begin, int64_t end, Single m1,
+                   Single k) {
+  typedef Single Lanes __attribute__((vector_size(32)));
+  constexpr int64_t kLanes = sizeof(Lanes) / sizeof(Single);
+  const Lanes zero = {}, top = zero + 32767.0f, vm1 = zero + m1, vk = zero + k;
+  int64_t i = begin;
+  for (; i + kLanes <= end; i += kLanes) {
+    Lanes x, y;
+    std::memcpy(&x, a + i, sizeof x);
+    std::memcpy(&y, b + i, sizeof y);
+    const Lanes p = vm1 * x, kb = vk * y;
+    const Lanes q = p / kb;
+    Lanes v = kb > 0.0f ? q : p;
+    v = v < 0.0f ? zero : v;
+    v = v > 32767.0f ? top : v;
+    std::memcpy(out + i, &v, sizeof v);
+  }
+  for (; i < end; ++i) {
+    const Single p = m1 * a[i], kb = k * b[i];
+    out[i] = Clip16(kb > 0.0f ? p / kb : p);
+  }
 }
 
 }  // namespace
@@ -97,9 +128,8 @@ OpProblem Combine16Into(const SingleArray2D& a, const SingleArray2D& b, CombineM
       break;
     case CombineMethod::FlatField: {
       const Single k = FlatFieldConstant16(b, m2);
-      Pass(pa, pb, po, n, [m1, k](Single x, Single y) {
-        const Single p = m1 * x, kb = k * y;
-        return kb > 0.0f ? p / kb : p;
+      ParallelFor(n, int64_t{1} << 16, [&](int64_t begin, int64_t end) {
+        FlatFieldPass(pa, pb, po, begin, end, m1, k);
       });
       break;
     }

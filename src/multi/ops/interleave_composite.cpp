@@ -1,5 +1,6 @@
 #include "multi/ops/interleave_composite.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -40,18 +41,31 @@ void ComposeRow(const uint8_t* r, const uint8_t* g, const uint8_t* b, Long width
   }
 }
 
+// The sizes' refusal for planes of which the shortest holds `shortest`
+// bytes, or none.
+OpProblem SizeProblem(Long width, Long height, Long rowStride, size_t shortest) {
+  if (width < 0 || height < 0 || rowStride < width)
+    return OpRefusal{"the planes' sizes do not describe an image"};
+  const size_t need =
+      height == 0 ? 0 : static_cast<size_t>(height - 1) * static_cast<size_t>(rowStride) + width;
+  if (shortest < need) return OpRefusal{"a colour plane is shorter than the image's rows"};
+  return std::nullopt;
+}
+
+OpProblem FactorProblem(Single redFactor, Single greenFactor, Single blueFactor) {
+  if (!std::isfinite(redFactor) || !std::isfinite(greenFactor) || !std::isfinite(blueFactor))
+    return OpRefusal{"a factor is not a number"};
+  return std::nullopt;
+}
+
 // The checks, the fresh 24-bit block and the rows on the thread pool, the
 // same for planes taken as they are and planes scaled through tables.
 template <class MapR, class MapG, class MapB>
 OpResult<std::vector<uint8_t>> ComposeBlock(std::span<const uint8_t> red, std::span<const uint8_t> green,
                                             std::span<const uint8_t> blue, Long width, Long height,
                                             Long rowStride, MapR mr, MapG mg, MapB mb) {
-  if (width < 0 || height < 0 || rowStride < width)
-    return OpRefusal{"the planes' sizes do not describe an image"};
-  const size_t need =
-      height == 0 ? 0 : static_cast<size_t>(height - 1) * static_cast<size_t>(rowStride) + width;
-  if (red.size() < need || green.size() < need || blue.size() < need)
-    return OpRefusal{"a colour plane is shorter than the image's rows"};
+  if (OpProblem p = SizeProblem(width, height, rowStride, std::min({red.size(), green.size(), blue.size()})))
+    return *p;
   const int64_t stride24 = Stride24(width);
   std::vector<uint8_t> out;
   try {
@@ -96,13 +110,32 @@ OpResult<std::vector<uint8_t>> ComposeColourRows(std::span<const uint8_t> red, S
                                                  std::span<const uint8_t> green, Single greenFactor,
                                                  std::span<const uint8_t> blue, Single blueFactor,
                                                  Long width, Long height, Long rowStride) {
-  if (!std::isfinite(redFactor) || !std::isfinite(greenFactor) || !std::isfinite(blueFactor))
-    return OpRefusal{"a factor is not a number"};
+  if (OpProblem p = FactorProblem(redFactor, greenFactor, blueFactor)) return *p;
   // A level's scaled value depends on the level alone: one table a colour.
   const std::array<uint8_t, 256> tr = ScaleTable(redFactor), tg = ScaleTable(greenFactor),
                                  tb = ScaleTable(blueFactor);
   return ComposeBlock(red, green, blue, width, height, rowStride, [&](uint8_t v) { return tr[v]; },
                       [&](uint8_t v) { return tg[v]; }, [&](uint8_t v) { return tb[v]; });
+}
+
+OpProblem CheckColourRows(Single redFactor, Single greenFactor, Single blueFactor, Long width, Long height,
+                          Long rowStride, size_t planeBytes) {
+  if (OpProblem p = FactorProblem(redFactor, greenFactor, blueFactor)) return p;
+  return SizeProblem(width, height, rowStride, planeBytes);
+}
+
+ColourRowComposer::ColourRowComposer(Single redFactor, Single greenFactor, Single blueFactor)
+    : red_(ScaleTable(redFactor)), green_(ScaleTable(greenFactor)), blue_(ScaleTable(blueFactor)) {}
+
+void ColourRowComposer::Compose(const uint8_t* red, const uint8_t* green, const uint8_t* blue, Long width,
+                                Long rows, Long rowStride, uint8_t* out) const {
+  const size_t stride24 = static_cast<size_t>(Stride24(width));
+  for (Long y = 0; y < rows; ++y) {
+    const size_t s = static_cast<size_t>(y) * static_cast<size_t>(rowStride);
+    ComposeRow(red + s, green + s, blue + s, width, out + static_cast<size_t>(y) * stride24,
+               [this](uint8_t v) { return red_[v]; }, [this](uint8_t v) { return green_[v]; },
+               [this](uint8_t v) { return blue_[v]; });
+  }
 }
 
 }  // namespace vt

@@ -1,5 +1,6 @@
 // The pixel rows of the RGB composite from its three scaled planes.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -35,5 +36,28 @@ OpResult<std::vector<uint8_t>> ComposeColourRows(std::span<const uint8_t> red, S
                                                  std::span<const uint8_t> green, Single greenFactor,
                                                  std::span<const uint8_t> blue, Single blueFactor,
                                                  Long width, Long height, Long rowStride);
+
+// For a caller that reads the sources a band of rows at a time and builds
+// the composite's rows as they come:
+
+// The refusal ComposeColourRows gives for these factors and sizes with
+// planes of planeBytes bytes each, or none (memory aside).
+OpProblem CheckColourRows(Single redFactor, Single greenFactor, Single blueFactor, Long width, Long height,
+                          Long rowStride, size_t planeBytes);
+
+// The rows of ComposeColourRows from rows of the sources (factors already
+// checked finite).
+class ColourRowComposer {
+ public:
+  ColourRowComposer(Single redFactor, Single greenFactor, Single blueFactor);
+  // `rows` composite rows at out, Stride24(width) bytes apart, from as many
+  // rows of each source at red, green and blue, rowStride bytes apart (the
+  // last of them needs only its first width bytes).
+  void Compose(const uint8_t* red, const uint8_t* green, const uint8_t* blue, Long width, Long rows,
+               Long rowStride, uint8_t* out) const;
+
+ private:
+  std::array<uint8_t, 256> red_, green_, blue_;
+};
 
 }  // namespace vt
