@@ -27,11 +27,11 @@ using namespace sort_net;
 typedef uint8_t Bytes16 __attribute__((vector_size(16)));
 typedef uint8_t Bytes32 __attribute__((vector_size(32)));
 
-// Output columns per tile: the sorted columns of a tile (2 x 7 planes of
-// kPitch bytes at radius 3) and the input rows it reads stay in the
-// first-level cache.
+// Output columns per tile: the sorted columns of a tile (2r + 1 plane rows
+// of kPitch bytes) and the input rows it reads stay in the first-level
+// cache.
 constexpr Long kTile = 512;
-constexpr Long kPitch = kTile + 8;  // at least kTile + 2r input columns
+constexpr Long kPitch = kTile + 64;  // at least kTile + 2r; whole cache lines
 
 template <class V>
 VT_NET_INLINE V Load(const uint8_t* p) {
