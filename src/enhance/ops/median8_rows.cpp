@@ -99,14 +99,15 @@ inline constexpr auto kColumnNet = Freeze([] { return DescribeColumn<R>(); });
 template <int R>
 inline constexpr auto kWindowNet = Freeze([] { return DescribeWindow<R>(); });
 
-// The sorted columns at input columns c .. c + lanes - 1 of the tile, rank
-// i at plane row i; rows[i] is input row y - R + i at the tile's first
-// input column.
+// Output wires First.. of a network to plane rows 0.., column c.
 template <const auto& Net, size_t First, class V, size_t NW, size_t... I>
 VT_NET_INLINE void StorePlane(uint8_t* p, Long c, const std::array<V, NW>& w, std::index_sequence<I...>) {
   (Store(p + static_cast<Long>(I) * kPitch + c, w[static_cast<size_t>(Net.out[First + I])]), ...);
 }
 
+// The sorted columns at input columns c .. c + lanes - 1 of the tile, rank
+// i at plane row i; rows[i] is input row y - R + i at the tile's first
+// input column.
 template <int R, class V>
 VT_NET_INLINE void ColumnAt(const uint8_t* const* rows, Long c, uint8_t* plane) {
   constexpr size_t D = 2 * R + 1;
@@ -168,9 +169,11 @@ VT_NET_INLINE void Band(const uint8_t* px, uint8_t* out, Long W, Long S, Long y0
     for (Long x0 = R; x0 < W - R; x0 += kTile) {
       const Long n = std::min<Long>(kTile, W - R - x0), m = n + 2 * R;
       const uint8_t* rows[D];
-      for (int i = 0; i < D; ++i) rows[i] = px + (y - R + i) * S + (x0 - R);
+      // Offsets in the block in size_t: it may hold more than 2^31 bytes.
+      for (int i = 0; i < D; ++i)
+        rows[i] = px + static_cast<size_t>(y - R + i) * static_cast<size_t>(S) + static_cast<size_t>(x0 - R);
       Columns<R, Vs...>(rows, m, plane);
-      Medians<R, Vs...>(plane, n, out + y * S + x0);
+      Medians<R, Vs...>(plane, n, out + static_cast<size_t>(y) * static_cast<size_t>(S) + static_cast<size_t>(x0));
     }
 }
 
