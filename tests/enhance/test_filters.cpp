@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <numeric>
 #include <random>
 #include <string>
@@ -17,10 +18,12 @@
 #include "enhance/ops/filters8.h"
 #include "enhance/ops/gauss_blur.h"
 #include "enhance/ops/median8.h"
+#include "enhance/ops/median8_rows.h"
 #include "enhance/ops/merge.h"
 #include "enhance/ops/sav_gol.h"
 #include "enhance/ops/select_network.h"
 #include "enhance/ops/sharpen.h"
+#include "enhance/ops/sort_merge.h"
 #include "processor/ops/deconv.h"
 
 using namespace vt;
@@ -387,6 +390,195 @@ TEST(Filters8, SelectionNetworks) {
         ASSERT_EQ(w[net.out], s[k]) << n << " " << k;
       }
     }
+}
+
+// The network builder's merge, sort and rank pick on every 0-1 input that
+// they may be given (which proves them for all values): merges of sorted
+// lists of the lengths the medians use and more, sorts of up to 9 values,
+// and the k-th of two sorted lists for every k.
+namespace {
+
+std::vector<uint8_t> RunOps(const sort_net::Builder& b, std::vector<uint8_t> w) {
+  w.resize(static_cast<size_t>(b.wires), 0);
+  for (const sort_net::Op& op : b.ops) {
+    const uint8_t x = w[op.a], y = w[op.b];
+    switch (op.kind) {
+      case sort_net::kExchange: w[op.a] = std::min(x, y), w[op.b] = std::max(x, y); break;
+      case sort_net::kMin: w[op.d] = std::min(x, y); break;
+      case sort_net::kMax: w[op.d] = std::max(x, y); break;
+      case sort_net::kCopy: w[op.d] = x; break;
+    }
+  }
+  return w;
+}
+
+std::vector<int> Wires(int first, int n) {
+  std::vector<int> v(static_cast<size_t>(n));
+  std::iota(v.begin(), v.end(), first);
+  return v;
+}
+
+}  // namespace
+
+TEST(Filters8, NetworkMergeSortAndRankOnEveryZeroOneInput) {
+  std::vector<std::pair<int, int>> merges = {{5, 5}, {7, 7}, {10, 10}, {14, 14}, {22, 14}, {6, 1}, {4, 5}};
+  for (int m = 0; m <= 8; ++m)
+    for (int n = 0; n <= 8; ++n) merges.push_back({m, n});
+  for (auto [m, n] : merges) {
+    sort_net::Builder b(m + n);
+    const std::vector<int> out = b.Merge(Wires(0, m), Wires(m, n));
+    ASSERT_EQ(out.size(), static_cast<size_t>(m + n));
+    for (int za = 0; za <= m; ++za)
+      for (int zb = 0; zb <= n; ++zb) {
+        std::vector<uint8_t> in;
+        for (int i = 0; i < m; ++i) in.push_back(i >= za);
+        for (int i = 0; i < n; ++i) in.push_back(i >= zb);
+        const std::vector<uint8_t> w = RunOps(b, in);
+        for (int i = 0; i < m + n; ++i) ASSERT_EQ(w[out[i]], i >= za + zb) << m << "+" << n << " rank " << i;
+        // Every rank of the union from the two lists directly.
+        for (int k = 0; k < m + n && m > 0 && n > 0; ++k) {
+          sort_net::Builder p(m + n);
+          const int kth = p.KthOfTwo(Wires(0, m), Wires(m, n), static_cast<size_t>(k));
+          ASSERT_EQ(RunOps(p, in)[kth], k >= za + zb) << m << "+" << n << " k " << k;
+        }
+      }
+  }
+  for (int n = 1; n <= 9; ++n) {
+    sort_net::Builder b(n);
+    const std::vector<int> out = b.Sort(Wires(0, n));
+    for (int bits = 0; bits < (1 << n); ++bits) {
+      std::vector<uint8_t> in;
+      for (int i = 0; i < n; ++i) in.push_back((bits >> i) & 1);
+      std::vector<uint8_t> want = in;
+      std::sort(want.begin(), want.end());
+      const std::vector<uint8_t> w = RunOps(b, in);
+      for (int i = 0; i < n; ++i) ASSERT_EQ(w[out[i]], want[i]) << n << " " << bits;
+    }
+  }
+  // The ranks kept of a part: 20 of 25 values for the 13th keeps 7..12.
+  std::vector<int> part = Wires(0, 20);
+  EXPECT_EQ(sort_net::KeepUseful(part, 25, 12), 7u);
+  EXPECT_EQ(part, Wires(7, 6));
+}
+
+namespace {
+
+// A de Bruijn sequence of order n over k symbols: every n symbols in a row
+// appear once in it, cyclically.
+std::vector<int> DeBruijn(int k, int n) {
+  std::vector<int> a(static_cast<size_t>(k * n), 0), seq;
+  std::function<void(int, int)> db = [&](int t, int p) {
+    if (t > n) {
+      if (n % p == 0)
+        for (int j = 1; j <= p; ++j) seq.push_back(a[static_cast<size_t>(j)]);
+    } else {
+      a[static_cast<size_t>(t)] = a[static_cast<size_t>(t - p)];
+      db(t + 1, p);
+      for (int j = a[static_cast<size_t>(t - p)] + 1; j < k; ++j) {
+        a[static_cast<size_t>(t)] = j;
+        db(t + 1, t);
+      }
+    }
+  };
+  db(1, 1);
+  return seq;
+}
+
+// Forces the median's vector width for the life of the object.
+struct VectorWidth {
+  explicit VectorWidth(int bytes) { filter_detail::SetMedianVectorWidth(bytes); }
+  ~VectorWidth() { filter_detail::SetMedianVectorWidth(0); }
+};
+
+}  // namespace
+
+// The median is made of minima and maxima only, so giving the right rank on
+// every window of zeros and ones proves it for all values; as it sorts
+// every column first, it is enough that every column of 0..2r+1 ones next
+// to every other appears. One row of windows over a de Bruijn sequence of
+// column counts holds them all (64, 7776 and 2097152 windows), at every
+// vector width.
+TEST(Filters8, MedianOnEveryZeroOneWindowAtEveryWidth) {
+  for (int width : filter_detail::MedianVectorWidths())
+    for (int r = 1; r <= 3; ++r) {
+      const VectorWidth forced(width);
+      const int side = 2 * r + 1, n = side * side;
+      std::vector<int> counts = DeBruijn(side + 1, side);
+      for (int i = 0; i < side - 1; ++i) counts.push_back(counts[static_cast<size_t>(i)]);  // the wrap
+      PixelBlock in;
+      in.width = static_cast<Long>(counts.size());
+      in.height = side;
+      in.stride = RowStrideOf(in.width);
+      in.bytes.assign(static_cast<size_t>(in.stride) * side, 9);
+      // The ones of a column spread over its rows in an order that changes
+      // from column to column, so that the sort has work to do.
+      for (Long x = 0; x < in.width; ++x)
+        for (int y = 0; y < side; ++y)
+          in.at(x, y) = static_cast<uint8_t>((y + x) % side < counts[static_cast<size_t>(x)]);
+      PixelBlock out;
+      ASSERT_TRUE(Median8(in, static_cast<Integer>(r), out).ok());
+      for (Long x = r; x < in.width - r; ++x) {
+        int ones = 0;
+        for (int dx = -r; dx <= r; ++dx) ones += counts[static_cast<size_t>(x + dx)];
+        ASSERT_EQ(out.at(x, r), ones > n / 2 ? 1 : 0) << "width " << width << " r=" << r << " x=" << x;
+      }
+    }
+}
+
+// Every vector width against the reference: the sizes 1 to 40 of the table
+// above with every content and radius (bytes and progress), and blocks wider
+// than the kernel's tiles with odd widths, row padding and bytes after the
+// last row, where every column of a tile and every lane of a vector is
+// somewhere at the edge.
+TEST(Filters8, MedianMatchesTheReferenceAtEveryWidth) {
+  const std::vector<std::pair<int, int>> sizes = {
+      {1, 1},  {1, 9},  {9, 1},  {2, 2},   {3, 3},   {4, 4},   {5, 5},   {6, 6},  {7, 7},  {3, 7},
+      {7, 3},  {5, 17}, {17, 5}, {8, 8},   {9, 9},   {13, 11}, {17, 19}, {33, 9}, {6, 40}, {40, 37},
+      {31, 40}, {39, 8}, {38, 12}, {37, 7}, {36, 9}, {35, 10}};
+  const Content contents[] = {Content::Uniform, Content::Random, Content::LowContrast, Content::Sky};
+  struct Big {
+    int w, h, extra;
+    Content c;
+  } bigs[] = {{1100, 23, 0, Content::Random}, {1031, 17, 5, Content::Sky}, {519, 14, 3, Content::LowContrast},
+              {525, 9, 0, Content::Random}, {70, 66, 1, Content::Random}};
+  std::vector<filters_ref::Block> bigWant[4];
+  std::vector<filters_ref::Trace> bigTrace[4];
+  for (int r = 1; r <= 3; ++r)
+    for (const Big& b : bigs) {
+      filters_ref::Block want = ToRef(MakeBlock(b.w, b.h, b.c, static_cast<uint32_t>(b.w * 7 + r), b.extra));
+      filters_ref::Trace t;
+      filters_ref::Median8(want, r, t);
+      bigWant[r].push_back(want);
+      bigTrace[r].push_back(t);
+    }
+  for (int width : filter_detail::MedianVectorWidths()) {
+    const VectorWidth forced(width);
+    uint32_t seed = 1000;
+    for (auto [w, h] : sizes)
+      for (Content c : contents)
+        for (int r = 1; r <= 3; ++r) {
+          ++seed;
+          const PixelBlock in = MakeBlock(w, h, c, seed, seed % 3 == 0 ? 5 : 0);
+          filters_ref::Block want = ToRef(in);
+          filters_ref::Trace wantTrace;
+          filters_ref::Median8(want, r, wantTrace);
+          Recorder rec;
+          PixelBlock out;
+          ASSERT_TRUE(Median8(in, static_cast<Integer>(r), out, rec.Callbacks()).ok());
+          ASSERT_EQ(out.bytes, want.px) << "width " << width << " r=" << r << " " << w << "x" << h << " " << Name(c);
+          EXPECT_EQ(rec.progress, wantTrace);
+        }
+    for (int r = 1; r <= 3; ++r)
+      for (size_t i = 0; i < std::size(bigs); ++i) {
+        const Big& b = bigs[i];
+        const PixelBlock in = MakeBlock(b.w, b.h, b.c, static_cast<uint32_t>(b.w * 7 + r), b.extra);
+        Recorder rec;
+        PixelBlock out;
+        ASSERT_TRUE(Median8(in, static_cast<Integer>(r), out, rec.Callbacks()).ok());
+        ASSERT_EQ(out.bytes, bigWant[r][i].px) << "width " << width << " r=" << r << " " << b.w << "x" << b.h;
+        EXPECT_EQ(rec.progress, bigTrace[r][i]);
+      }
+  }
 }
 
 // From about a million pixels equalisation counts neighbouring pixels in
