@@ -1,6 +1,15 @@
+#include <atomic>
+#include <utility>
+
 #include "enhance/ops/filter16_common.h"
 #include "enhance/ops/filters16.h"
+#include "enhance/ops/median16_kernels.h"
 #include "enhance/ops/select_network.h"
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(VT_FILTER_NO_CLONES)
+#define VT_MEDIAN16_X86 1
+#include <immintrin.h>
+#endif
 
 namespace vt {
 
@@ -8,23 +17,216 @@ namespace {
 
 using namespace filter_detail;
 
-constexpr int kLanes16 = 64;  // values whose windows are sorted side by side
+// The median of the window of x (rows c + dy * W), as the selection sort
+// takes it: each step picks the first of the smallest remaining values by
+// "less than" and moves it to the front, so the middle step's pick is the
+// value rounded through the integer. Used where the values are not ordered
+// (a NaN in the window), so that even then the pick is the sort's own.
+Single LiteralMedian(const Single* c, Long W, int r, Long x) {
+  Single a[49];
+  int n = 0;
+  for (int dy = -r; dy <= r; ++dy)
+    for (int dx = -r; dx <= r; ++dx) a[n++] = c[static_cast<ptrdiff_t>(dy) * W + x + dx];
+  const int half = (n - 1) / 2;
+  for (int i = 0; i <= half; ++i) {
+    int m = i;
+    for (int j = i + 1; j < n; ++j)
+      if (a[j] < a[m]) m = j;
+    std::swap(a[i], a[m]);
+  }
+  return ThroughLong(a[half]);
+}
 
-VT_FILTER_CLONES void MedianRow16(const Single* copy, Long W, Long y, int r, const SelectNetwork& net, Single* wires,
-                                  Single* out) {
-  const int side = 2 * r + 1;
+namespace plain {
+struct Ops {
+  using V = Single;
+  static constexpr int N = 1;
+  static V Load(const Single* p) { return *p; }
+  static void Store(Single* p, V v) { *p = v; }
+  static V Min(V a, V b) { return b < a ? b : a; }
+  static V Max(V a, V b) { return b < a ? a : b; }
+  static V Add(V a, V b) { return a + b; }
+  static V Zero() { return 0.0f; }
+  static bool AnyNaN(V v) { return v != v; }
+  static V Round(V v) { return ThroughLong(v); }
+};
+#include "enhance/ops/median16_body.inc"
+}  // namespace plain
+
+#if defined(VT_MEDIAN16_X86)
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+namespace avx2 {
+struct Ops {
+  using V = __m256;
+  static constexpr int N = 8;
+  static V Load(const Single* p) { return _mm256_loadu_ps(p); }
+  static void Store(Single* p, V v) { _mm256_storeu_ps(p, v); }
+  static V Min(V a, V b) { return _mm256_min_ps(a, b); }
+  static V Max(V a, V b) { return _mm256_max_ps(a, b); }
+  static V Add(V a, V b) { return _mm256_add_ps(a, b); }
+  static V Zero() { return _mm256_setzero_ps(); }
+  static bool AnyNaN(V v) { return _mm256_movemask_ps(_mm256_cmp_ps(v, v, _CMP_UNORD_Q)) != 0; }
+  // Rounded half to even through the integer: the conversion gives the
+  // integer's most negative value for anything at or below -2^31, and the
+  // largest Single below 2^31 is a whole number, so limiting to it first
+  // gives ThroughLong of every ordered value.
+  static V Round(V v) {
+    return _mm256_cvtepi32_ps(_mm256_cvtps_epi32(_mm256_min_ps(v, _mm256_set1_ps(2147483520.0f))));
+  }
+};
+#include "enhance/ops/median16_body.inc"
+}  // namespace avx2
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx512f"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx512f")
+#endif
+namespace avx512 {
+struct Ops {
+  using V = __m512;
+  static constexpr int N = 16;
+  static V Load(const Single* p) { return _mm512_loadu_ps(p); }
+  static void Store(Single* p, V v) { _mm512_storeu_ps(p, v); }
+  // The masked forms with every lane set: the plain ones pass an undefined
+  // source that this compiler's uninitialised-value check trips over.
+  static V Min(V a, V b) { return _mm512_mask_min_ps(a, 0xffff, a, b); }
+  static V Max(V a, V b) { return _mm512_mask_max_ps(a, 0xffff, a, b); }
+  static V Add(V a, V b) { return _mm512_add_ps(a, b); }
+  static V Zero() { return _mm512_setzero_ps(); }
+  static bool AnyNaN(V v) { return _mm512_cmp_ps_mask(v, v, _CMP_UNORD_Q) != 0; }
+  static V Round(V v) {
+    const __m512i n = _mm512_mask_cvtps_epi32(_mm512_setzero_si512(), 0xffff, Min(v, _mm512_set1_ps(2147483520.0f)));
+    return _mm512_mask_cvtepi32_ps(_mm512_setzero_ps(), 0xffff, n);
+  }
+};
+#include "enhance/ops/median16_body.inc"
+}  // namespace avx512
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+#endif  // VT_MEDIAN16_X86
+
+// The row kernels of one width (r = 1 and 2).
+struct Kernels {
+  int lanes;
+  void (*row3)(const Single*, Long, Single*);
+  void (*row5)(const Single*, Long, Single*);
+};
+
+constexpr Kernels kPlain{1, plain::Median3Row, plain::Median5Row};
+#if defined(VT_MEDIAN16_X86)
+constexpr Kernels kAvx2{8, avx2::Median3Row, avx2::Median5Row};
+constexpr Kernels kAvx512{16, avx512::Median3Row, avx512::Median5Row};
+#endif
+
+bool Runs(int lanes) {
+#if defined(VT_MEDIAN16_X86)
+  if (lanes == 16) return __builtin_cpu_supports("avx512f");
+  if (lanes == 8) return __builtin_cpu_supports("avx2");
+#endif
+  return lanes == 1;
+}
+
+const Kernels& ForLanes(int lanes) {
+#if defined(VT_MEDIAN16_X86)
+  if (lanes == 16) return kAvx512;
+  if (lanes == 8) return kAvx2;
+#endif
+  return kPlain;
+}
+
+int ChosenLanes() {
+  static const int lanes = Runs(16) ? 16 : (Runs(8) ? 8 : 1);
+  return lanes;
+}
+
+std::atomic<int> forcedLanes{0};
+
+const Kernels& Current() {
+  const int f = forcedLanes.load(std::memory_order_relaxed);
+  return ForLanes(f != 0 ? f : ChosenLanes());
+}
+
+// One output row from its centre row c (rows c + dy * W readable): the
+// vector kernels where the row holds a vector's worth of windows, the plain
+// ones on narrower rows.
+void MedianRowRadius(const Kernels& k, const Single* c, Long W, int r, Single* out) {
+  if (W - 2 * r <= 0) return;
+  const Kernels& use = W - 2 * r >= k.lanes ? k : kPlain;
+  (r == 1 ? use.row3 : use.row5)(c, W, out);
+}
+
+// The 7 x 7 median: the network for 49 values, run on 64 windows side by
+// side (wires in memory, each in a row of 64 lanes).
+constexpr int kLanes16 = 64;
+
+VT_FILTER_CLONES void MedianRowNet(const Single* c, Long W, int r, const SelectNetwork& net, Single* out) {
+  const int side = 2 * r + 1, count = side * side;
+  alignas(64) Single wires[49 * kLanes16] = {};
+  Single sum[kLanes16];
   for (Long x0 = r; x0 < W - r; x0 += kLanes16) {
     const int lanes = static_cast<int>(std::min<Long>(kLanes16, W - r - x0));
     int i = 0;
     for (int dy = -r; dy <= r; ++dy) {
-      const Single* src = copy + static_cast<size_t>(y + dy) * static_cast<size_t>(W) + static_cast<size_t>(x0 - r);
+      const Single* src = c + static_cast<ptrdiff_t>(dy) * W + (x0 - r);
       for (int dx = 0; dx < side; ++dx, ++i)
         std::memcpy(wires + static_cast<size_t>(i) * kLanes16, src + dx, static_cast<size_t>(lanes) * sizeof(Single));
     }
+    for (int j = 0; j < kLanes16; ++j) sum[j] = 0.0f;
+    for (i = 0; i < count; ++i)
+      for (int j = 0; j < kLanes16; ++j) sum[j] += wires[static_cast<size_t>(i) * kLanes16 + static_cast<size_t>(j)];
     RunNetwork<Single, kLanes16>(net, wires);
     const Single* m = wires + static_cast<size_t>(net.out) * kLanes16;
-    for (int j = 0; j < lanes; ++j) out[x0 + j] = ThroughLong(m[j]);
+    for (int j = 0; j < lanes; ++j) out[x0 + j] = sum[j] == sum[j] ? ThroughLong(m[j]) : LiteralMedian(c, W, r, x0 + j);
   }
+}
+
+}  // namespace
+
+namespace filter_detail {
+
+bool ForceMedian16Lanes(int lanes) {
+  if (lanes != 0 && (!(lanes == 1 || lanes == 8 || lanes == 16) || !Runs(lanes))) return false;
+  forcedLanes.store(lanes, std::memory_order_relaxed);
+  return true;
+}
+
+int Median16Lanes() { return Current().lanes; }
+
+}  // namespace filter_detail
+
+namespace {
+
+// Row y of the result from its centre row c of the input.
+struct MedianRows {
+  int r;
+  const Kernels& k;
+  const SelectNetwork* net;
+  void operator()(const Single* c, Long W, Single* out) const {
+    if (r <= 2)
+      MedianRowRadius(k, c, W, r, out);
+    else
+      MedianRowNet(c, W, r, *net, out);
+  }
+};
+
+MedianRows RowsFor(int r) {
+  const int count = (2 * r + 1) * (2 * r + 1);
+  return MedianRows{r, Current(), r > 2 ? &SelectNetworkFor(count, count / 2) : nullptr};
 }
 
 }  // namespace
@@ -35,19 +237,12 @@ FilterResult Median16(const SingleArray2D& copy, Integer radius, SingleArray2D& 
     return BadData();
   const int r = radius, count = (2 * r + 1) * (2 * r + 1);
   const Long W = data.width, H = data.height;
-  const SelectNetwork& net = SelectNetworkFor(count, count / 2);
-  std::vector<Single> wires;
-  try {
-    wires.resize(static_cast<size_t>(SlotCount()) * static_cast<size_t>(count) * kLanes16);
-  } catch (const std::bad_alloc&) {
-    return NoMemory();
-  }
+  const MedianRows rows = RowsFor(r);
   // The rows are walked (and reported) whatever the width.
   RunRows(
       r, H - r, std::max<Long>(1, ChunkRows(static_cast<int64_t>(W) * count * 4, 2 << 20)),
-      [&](Long y0, Long y1, int slot) {
-        Single* w = wires.data() + static_cast<size_t>(slot) * static_cast<size_t>(count) * kLanes16;
-        for (Long y = y0; y < y1; ++y) MedianRow16(copy.values.data(), W, y, r, net, w, data.Row(y));
+      [&](Long y0, Long y1, int) {
+        for (Long y = y0; y < y1; ++y) rows(copy.Row(y), W, data.Row(y));
       },
       RowReporter{cb, 0, H - 1});
   return Done();
@@ -58,23 +253,12 @@ namespace filter_detail {
 FilterResult Median16InPlace(SingleArray2D& data, Integer radius, const FilterCallbacks& cb) {
   if (radius < 1 || radius > 3) return BadRadius();
   if (!Consistent(data)) return BadData();
-  const int r = radius, count = (2 * r + 1) * (2 * r + 1);
+  const int r = radius;
   const Long W = data.width, H = data.height;
-  const SelectNetwork& net = SelectNetworkFor(count, count / 2);
-  std::vector<Single> wires;
-  try {
-    wires.resize(static_cast<size_t>(SlotCount()) * static_cast<size_t>(count) * kLanes16);
-  } catch (const std::bad_alloc&) {
-    return NoMemory();
-  }
-  // The window holds rows y - r .. y + r of the input at `win`, so the
-  // median reads row y of it as its own row r.
+  const MedianRows rows = RowsFor(r);
+  // The window holds rows y - r .. y + r of the input around `win`.
   if (!RunInPlace16(
-          data, r, r, H - r,
-          [&](const Single* win, Long, Single* out, int slot) {
-            Single* w = wires.data() + static_cast<size_t>(slot) * static_cast<size_t>(count) * kLanes16;
-            MedianRow16(win - static_cast<size_t>(r) * static_cast<size_t>(W), W, r, r, net, w, out);
-          },
+          data, r, r, H - r, [&](const Single* win, Long, Single* out, int) { rows(win, W, out); },
           RowReporter{cb, 0, H - 1}))
     return NoMemory();
   return Done();
