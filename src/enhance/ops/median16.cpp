@@ -124,13 +124,14 @@ struct Ops {
 struct Kernels {
   int lanes;
   void (*row3)(const Single*, Long, Single*);
+  void (*rows3)(const Single*, Long, Single*, Single*);  // two rows
   void (*row5)(const Single*, Long, Single*);
 };
 
-constexpr Kernels kPlain{1, plain::Median3Row, plain::Median5Row};
+constexpr Kernels kPlain{1, plain::Median3Row, plain::Median3Rows2, plain::Median5Row};
 #if defined(VT_MEDIAN16_X86)
-constexpr Kernels kAvx2{8, avx2::Median3Row, avx2::Median5Row};
-constexpr Kernels kAvx512{16, avx512::Median3Row, avx512::Median5Row};
+constexpr Kernels kAvx2{8, avx2::Median3Row, avx2::Median3Rows2, avx2::Median5Row};
+constexpr Kernels kAvx512{16, avx512::Median3Row, avx512::Median3Rows2, avx512::Median5Row};
 #endif
 
 bool Runs(int lanes) {
@@ -161,14 +162,9 @@ const Kernels& Current() {
   return ForLanes(f != 0 ? f : ChosenLanes());
 }
 
-// One output row from its centre row c (rows c + dy * W readable): the
-// vector kernels where the row holds a vector's worth of windows, the plain
-// ones on narrower rows.
-void MedianRowRadius(const Kernels& k, const Single* c, Long W, int r, Single* out) {
-  if (W - 2 * r <= 0) return;
-  const Kernels& use = W - 2 * r >= k.lanes ? k : kPlain;
-  (r == 1 ? use.row3 : use.row5)(c, W, out);
-}
+// The vector kernels where a row holds a vector's worth of windows, the
+// plain ones on narrower rows.
+const Kernels& KernelsFor(const Kernels& k, Long W, int r) { return W - 2 * r >= k.lanes ? k : kPlain; }
 
 // The 7 x 7 median: the network for 49 values, run on 64 windows side by
 // side (wires in memory, each in a row of 64 lanes).
@@ -211,16 +207,24 @@ int Median16Lanes() { return Current().lanes; }
 
 namespace {
 
-// Row y of the result from its centre row c of the input.
+// Rows of the result from the input's rows, W values apart.
 struct MedianRows {
   int r;
   const Kernels& k;
   const SelectNetwork* net;
-  void operator()(const Single* c, Long W, Single* out) const {
-    if (r <= 2)
-      MedianRowRadius(k, c, W, r, out);
-    else
-      MedianRowNet(c, W, r, *net, out);
+  // n rows, the first centred on c; out(i) is where row i goes.
+  template <class Out>
+  void operator()(const Single* c, Long W, Long n, Out&& out) const {
+    if (W - 2 * r <= 0) return;
+    if (r == 3) {
+      for (Long i = 0; i < n; ++i) MedianRowNet(c + i * W, W, r, *net, out(i));
+      return;
+    }
+    const Kernels& use = KernelsFor(k, W, r);
+    Long i = 0;
+    if (r == 1)
+      for (; i + 1 < n; i += 2) use.rows3(c + i * W, W, out(i), out(i + 1));
+    for (; i < n; ++i) (r == 1 ? use.row3 : use.row5)(c + i * W, W, out(i));
   }
 };
 
@@ -241,9 +245,7 @@ FilterResult Median16(const SingleArray2D& copy, Integer radius, SingleArray2D& 
   // The rows are walked (and reported) whatever the width.
   RunRows(
       r, H - r, std::max<Long>(1, ChunkRows(static_cast<int64_t>(W) * count * 4, 2 << 20)),
-      [&](Long y0, Long y1, int) {
-        for (Long y = y0; y < y1; ++y) rows(copy.Row(y), W, data.Row(y));
-      },
+      [&](Long y0, Long y1, int) { rows(copy.Row(y0), W, y1 - y0, [&](Long i) { return data.Row(y0 + i); }); },
       RowReporter{cb, 0, H - 1});
   return Done();
 }
@@ -256,9 +258,13 @@ FilterResult Median16InPlace(SingleArray2D& data, Integer radius, const FilterCa
   const int r = radius;
   const Long W = data.width, H = data.height;
   const MedianRows rows = RowsFor(r);
-  // The window holds rows y - r .. y + r of the input around `win`.
+  // A chunk at a time: its rows of the input, and r more on either side,
+  // around `win`.
   if (!RunInPlace16(
-          data, r, r, H - r, [&](const Single* win, Long, Single* out, int) { rows(win, W, out); },
+          data, r, r, H - r,
+          [&](const Single* win, Long y0, Long y1, int) {
+            rows(win, W, y1 - y0, [&](Long i) { return data.Row(y0 + i); });
+          },
           RowReporter{cb, 0, H - 1}))
     return NoMemory();
   return Done();
