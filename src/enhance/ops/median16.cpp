@@ -6,7 +6,7 @@
 #include "enhance/ops/median16_kernels.h"
 #include "enhance/ops/select_network.h"
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(VT_FILTER_NO_CLONES)
+#if defined(__x86_64__) && defined(__GNUC__)
 #define VT_MEDIAN16_X86 1
 #include <immintrin.h>
 #endif
