@@ -1,7 +1,6 @@
 // What the full-depth filter forms share (not for the windows).
 #pragma once
 #include <cmath>
-#include <type_traits>
 
 #include "enhance/ops/filter_rows.h"
 #include "pixels/single_array.h"
@@ -65,9 +64,6 @@ inline Long InPlaceChunkRows(Long W) {
 // are those of the input, whatever the order the chunks run in, so the
 // result is that of a copy. Rows are reported as RunRows does. False when
 // the memory cannot be had (nothing written then).
-// A `row` taking (win, y0, y1, slot) instead is handed a chunk at a time:
-// rows y0 .. y1 - 1 with row y at win + (y - y0) * W (e rows readable
-// above and below), each written by it into data.Row(y).
 template <class Row, class RowDone>
 bool RunInPlace16(SingleArray2D& data, Long e, Long first, Long last, Row&& row, RowDone&& rowDone) {
   const Long W = data.width;
@@ -116,10 +112,7 @@ bool RunInPlace16(SingleArray2D& data, Long e, Long first, Long last, Row&& row,
         if (e > 0)
           std::memcpy(win + static_cast<size_t>(e + rows) * rowVals, h + static_cast<size_t>(e) * rowVals,
                       static_cast<size_t>(e) * rowBytes);
-        if constexpr (std::is_invocable_v<Row&, const Single*, Long, Long, int>)
-          row(static_cast<const Single*>(win + static_cast<size_t>(e) * rowVals), y0, y1, slot);
-        else
-          for (Long y = y0; y < y1; ++y) row(win + static_cast<size_t>(y - y0 + e) * rowVals, y, data.Row(y), slot);
+        for (Long y = y0; y < y1; ++y) row(win + static_cast<size_t>(y - y0 + e) * rowVals, y, data.Row(y), slot);
       },
       std::forward<RowDone>(rowDone));
 }

@@ -1,4 +1,5 @@
 #include <atomic>
+#include <memory>
 #include <utility>
 
 #include "enhance/ops/filter16_common.h"
@@ -17,16 +18,16 @@ namespace {
 
 using namespace filter_detail;
 
-// The median of the window of x (rows c + dy * W), as the selection sort
+// The median of the window of x (rows[0 .. 2r]), as the selection sort
 // takes it: each step picks the first of the smallest remaining values by
 // "less than" and moves it to the front, so the middle step's pick is the
 // value rounded through the integer. Used where the values are not ordered
 // (a NaN in the window), so that even then the pick is the sort's own.
-Single LiteralMedian(const Single* c, Long W, int r, Long x) {
+Single LiteralMedianOf(const Single* const* rows, int r, Long x) {
   Single a[49];
   int n = 0;
-  for (int dy = -r; dy <= r; ++dy)
-    for (int dx = -r; dx <= r; ++dx) a[n++] = c[static_cast<ptrdiff_t>(dy) * W + x + dx];
+  for (int dy = 0; dy <= 2 * r; ++dy)
+    for (int dx = -r; dx <= r; ++dx) a[n++] = rows[dy][x + dx];
   const int half = (n - 1) / 2;
   for (int i = 0; i <= half; ++i) {
     int m = i;
@@ -35,6 +36,13 @@ Single LiteralMedian(const Single* c, Long W, int r, Long x) {
     std::swap(a[i], a[m]);
   }
   return ThroughLong(a[half]);
+}
+
+// The same with the rows c + dy * W, dy = -r..r.
+Single LiteralMedian(const Single* c, Long W, int r, Long x) {
+  const Single* rows[7];
+  for (int dy = -r; dy <= r; ++dy) rows[dy + r] = c + static_cast<ptrdiff_t>(dy) * W;
+  return LiteralMedianOf(rows, r, x);
 }
 
 namespace plain {
@@ -126,12 +134,15 @@ struct Kernels {
   void (*row3)(const Single*, Long, Single*);
   void (*rows3)(const Single*, Long, Single*, Single*);  // two rows
   void (*row5)(const Single*, Long, Single*);
+  // The 3 x 3 in place, two rows and one (see Median3DirectT).
+  void (*direct2)(const Single*, Single*, Single*, const Single*, Long, Single*, Single*);
+  void (*direct1)(const Single*, Single*, const Single*, Long, Single*);
 };
 
-constexpr Kernels kPlain{1, plain::Median3Row, plain::Median3Rows2, plain::Median5Row};
+constexpr Kernels kPlain{1, plain::Median3Row, plain::Median3Rows2, plain::Median5Row, plain::Median3Direct2, plain::Median3Direct1};
 #if defined(VT_MEDIAN16_X86)
-constexpr Kernels kAvx2{8, avx2::Median3Row, avx2::Median3Rows2, avx2::Median5Row};
-constexpr Kernels kAvx512{16, avx512::Median3Row, avx512::Median3Rows2, avx512::Median5Row};
+constexpr Kernels kAvx2{8, avx2::Median3Row, avx2::Median3Rows2, avx2::Median5Row, avx2::Median3Direct2, avx2::Median3Direct1};
+constexpr Kernels kAvx512{16, avx512::Median3Row, avx512::Median3Rows2, avx512::Median5Row, avx512::Median3Direct2, avx512::Median3Direct1};
 #endif
 
 bool Runs(int lanes) {
@@ -250,6 +261,95 @@ FilterResult Median16(const SingleArray2D& copy, Integer radius, SingleArray2D& 
   return Done();
 }
 
+namespace {
+
+// What the in-place 3 x 3 keeps from call to call, per calling thread (so
+// calls from different threads never share it): the rows at the band
+// edges, and per slot three rows of kept values. Allocated without
+// being filled: each part is first written by the thread that uses it.
+struct Kept3 {
+  std::unique_ptr<Single[]> halos, slots;
+  size_t halosSize = 0, slotsSize = 0;
+  bool Reserve(size_t halosNeed, size_t slotsNeed) {
+    try {
+      if (halosSize < halosNeed) {
+        halos.reset();
+        halosSize = 0;
+        halos = std::make_unique_for_overwrite<Single[]>(halosNeed);
+        halosSize = halosNeed;
+      }
+      if (slotsSize < slotsNeed) {
+        slots.reset();
+        slotsSize = 0;
+        slots = std::make_unique_for_overwrite<Single[]>(slotsNeed);
+        slotsSize = slotsNeed;
+      }
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    return true;
+  }
+};
+
+// The 3 x 3 in place without a window of copied rows: the rows are split
+// into bands, each walked two rows at a time by one thread that reads them
+// straight from the data and keeps only the row above the pair it works on
+// (see Median3DirectT). The rows just outside a band belong to its
+// neighbours, which may already have written them, so those alone are
+// saved before any band starts. Rows are reported as RunRows does, a band
+// at a time. W >= 3 and H >= 3.
+FilterResult Median3InPlace(SingleArray2D& data, const Kernels& k, const FilterCallbacks& cb) {
+  const Long W = data.width, H = data.height;
+  const Long first = 1, last = H - 1, rows = last - first;
+  const int slots = SlotCount();
+  const Long band = std::clamp<Long>((rows + 4 * slots - 1) / (4 * slots), 16, 128);
+  const Long bands = (rows + band - 1) / band;
+  const size_t w = static_cast<size_t>(W);
+  static thread_local Kept3 kept;
+  // The kept rows a little more than W apart, so that they and the rows of
+  // the data do not fall on the same cache sets when W is a power of two.
+  const size_t keepStride = w + 48;
+  if (!kept.Reserve(static_cast<size_t>(bands) * 2 * w, static_cast<size_t>(slots) * 3 * keepStride))
+    return NoMemory();
+  Single* halos = kept.halos.get();
+  Single* scratch = kept.slots.get();
+  const size_t rowBytes = w * sizeof(Single);
+  ParallelFor(bands, 1, [&](int64_t b0, int64_t b1) {
+    for (int64_t b = b0; b < b1; ++b) {
+      const Long y0 = first + static_cast<Long>(b) * band, y1 = std::min(last, y0 + band);
+      std::memcpy(halos + static_cast<size_t>(b) * 2 * w, data.Row(y0 - 1), rowBytes);
+      std::memcpy(halos + (static_cast<size_t>(b) * 2 + 1) * w, data.Row(y1), rowBytes);
+    }
+  });
+  const Kernels& use = KernelsFor(k, W, 1);
+  RunRows(
+      first, last, band,
+      [&](Long y0, Long y1, int slot) {
+        const size_t b = static_cast<size_t>((y0 - first) / band);
+        const Single* up = halos + 2 * b * w;  // row y0 - 1 as it was
+        const Single* below = up + w;          // row y1 as it was
+        Single* keep0 = scratch + static_cast<size_t>(slot) * 3 * keepStride;
+        Single* keeps[2] = {keep0 + keepStride, keep0 + 2 * keepStride};
+        int next = 0;
+        for (Long y = y0; y < y1;) {
+          if (y + 1 < y1) {
+            const Single* dn = y + 2 < y1 ? data.Row(y + 2) : below;
+            use.direct2(up, data.Row(y), data.Row(y + 1), dn, W, keep0, keeps[next]);
+            up = keeps[next];
+            next ^= 1;
+            y += 2;
+          } else {
+            use.direct1(up, data.Row(y), below, W, keep0);
+            ++y;
+          }
+        }
+      },
+      RowReporter{cb, 0, H - 1});
+  return Done();
+}
+
+}  // namespace
+
 namespace filter_detail {
 
 FilterResult Median16InPlace(SingleArray2D& data, Integer radius, const FilterCallbacks& cb) {
@@ -257,14 +357,12 @@ FilterResult Median16InPlace(SingleArray2D& data, Integer radius, const FilterCa
   if (!Consistent(data)) return BadData();
   const int r = radius;
   const Long W = data.width, H = data.height;
+  if (r == 1 && W >= 3 && H >= 3) return Median3InPlace(data, Current(), cb);
   const MedianRows rows = RowsFor(r);
-  // A chunk at a time: its rows of the input, and r more on either side,
-  // around `win`.
+  // The window holds rows y - r .. y + r of the input around `win`.
   if (!RunInPlace16(
           data, r, r, H - r,
-          [&](const Single* win, Long y0, Long y1, int) {
-            rows(win, W, y1 - y0, [&](Long i) { return data.Row(y0 + i); });
-          },
+          [&](const Single* win, Long, Single* out, int) { rows(win, W, 1, [out](Long) { return out; }); },
           RowReporter{cb, 0, H - 1}))
     return NoMemory();
   return Done();
