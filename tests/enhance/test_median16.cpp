@@ -178,28 +178,41 @@ std::vector<float> Picks(const SingleArray2D& in, int r) {
 }  // namespace
 
 // Normalised data holds only 0..32767, but the median is exact for any
-// Singles: NaNs, infinities, both zeros and values beyond the integer's
-// range, sprinkled sparsely (most tiles ordered, some not) and densely.
+// Singles: NaNs, infinities, both zeros, values beyond 16 bits and beyond
+// the integer's range, sprinkled sparsely (most rows and tiles ordered and
+// within 16 bits, some not) and densely.
 TEST(Median16Widths, ValuesOutsideTheNormalisedRange) {
   const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
-  const float odd[] = {nan, inf, -inf, -0.0f, 0.0f, -0.4f, -0.5f, -1.5f, 3e9f, -3e9f, 1e30f, -1e30f, 2147483520.0f};
-  for (int every : {997, 7, 2})
-    for (int r = 1; r <= 3; ++r) {
-      SingleArray2D in = MakeData(301, 37, false, static_cast<uint32_t>(every + r));
-      std::mt19937 rng(static_cast<uint32_t>(every * 10 + r));
-      std::uniform_int_distribution<size_t> pick(0, std::size(odd) - 1);
-      for (size_t i = 0; i < in.values.size(); i += static_cast<size_t>(every)) in.values[i] = odd[pick(rng)];
-      // Whole tiles of negative values and zeros of both signs.
-      for (int x = 40; x < 60; ++x)
-        for (int y = 0; y < 37; ++y) in(x, y) = (x + y) % 3 == 0 ? -0.0f : (x % 2 ? 0.0f : -0.3f);
-      const std::vector<float> want = Picks(in, r);
-      for (int lanes : kWidths) {
-        ForcedLanes force(lanes);
-        if (!force.runs) continue;
-        EXPECT_TRUE(SameBits(ByCopy(in, r), want)) << lanes << " lanes, r=" << r << ", every " << every;
-        EXPECT_TRUE(SameBits(InPlace(in, r), want)) << lanes << " lanes, r=" << r << ", every " << every;
+  // Among them the edges of what rounds into 16 bits (32767.5 rounds to
+  // 32768, -32768.5 to -32768); the second set has nothing above 16 bits,
+  // so that rows holding only NaNs and values below are met too.
+  const std::vector<std::vector<float>> sets = {
+      {nan, inf, -inf, -0.0f, 0.0f, -0.4f, -0.5f, -1.5f, 3e9f, -3e9f, 1e30f, -1e30f, 2147483520.0f, 32767.4f, 32767.5f,
+       32768.0f, 65535.0f, -32768.5f, -32768.6f, -32769.0f},
+      {nan, -inf, -3e9f, -32768.6f, -32769.0f, -32768.5f, -0.0f}};
+  for (const std::vector<float>& odd : sets)
+    for (int every : {997, 61, 7, 2})
+      for (int r = 1; r <= 3; ++r) {
+        SingleArray2D in = MakeData(301, 37, false, static_cast<uint32_t>(every + r));
+        std::mt19937 rng(static_cast<uint32_t>(every * 10 + r));
+        std::uniform_int_distribution<size_t> pick(0, odd.size() - 1);
+        for (size_t i = 0; i < in.values.size(); i += static_cast<size_t>(every)) in.values[i] = odd[pick(rng)];
+        // Whole tiles of negative values and zeros of both signs, and of
+        // values just beyond 16 bits, whose medians lie there too.
+        for (int x = 40; x < 60; ++x)
+          for (int y = 0; y < 37; ++y) in(x, y) = (x + y) % 3 == 0 ? -0.0f : (x % 2 ? 0.0f : -0.3f);
+        if (odd.size() > 10)
+          for (int x = 100; x < 140; ++x)
+            for (int y = 0; y < 37; ++y)
+              in(x, y) = (x * 7 + y) % 5 == 0 ? 32767.5f : 32767.0f + static_cast<float>((x + y) % 4);
+        const std::vector<float> want = Picks(in, r);
+        for (int lanes : kWidths) {
+          ForcedLanes force(lanes);
+          if (!force.runs) continue;
+          EXPECT_TRUE(SameBits(ByCopy(in, r), want)) << lanes << " lanes, r=" << r << ", every " << every;
+          EXPECT_TRUE(SameBits(InPlace(in, r), want)) << lanes << " lanes, r=" << r << ", every " << every;
+        }
       }
-    }
 }
 
 // The chain of networks of the 5 x 5 median on all 2^25 windows of zeros

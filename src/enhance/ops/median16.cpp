@@ -88,6 +88,94 @@ struct Ops {
   }
 };
 #include "enhance/ops/median16_body.inc"
+
+// The 3 x 3 on whole numbers. The median's result is its middle value
+// rounded through the integer, and rounding keeps the order of any ordered
+// values, so the middle of the rounded values is that same number. Where
+// every rounded value of the rows fits 16 bits (as normalised data always
+// does), the rows are rounded once and the medians taken on 16 lanes of
+// 16-bit integers, twice the lanes of Singles.
+
+// Row x = 0 .. W - 1 (W >= 16) rounded through the integer into 16 bits;
+// false when a value does not fit (or is no number: the conversion gives
+// the integer's most negative value for NaNs and infinities).
+bool RowToInt16(const Single* src, Long W, int16_t* dst) {
+  __m256i mn = _mm256_set1_epi32(0), mx = _mm256_set1_epi32(0);
+  auto step = [&](Long x) {
+    const __m256i a = _mm256_cvtps_epi32(_mm256_loadu_ps(src + x));
+    const __m256i b = _mm256_cvtps_epi32(_mm256_loadu_ps(src + x + 8));
+    mn = _mm256_min_epi32(mn, _mm256_min_epi32(a, b));
+    mx = _mm256_max_epi32(mx, _mm256_max_epi32(a, b));
+    const __m256i p = _mm256_permute4x64_epi64(_mm256_packs_epi32(a, b), 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x), p);
+  };
+  Long x = 0;
+  for (; x + 16 <= W; x += 16) step(x);
+  if (x < W) step(W - 16);
+  const __m256i low = _mm256_cmpgt_epi32(_mm256_set1_epi32(-32768), mn);
+  const __m256i high = _mm256_cmpgt_epi32(mx, _mm256_set1_epi32(32767));
+  return _mm256_testz_si256(_mm256_or_si256(low, high), _mm256_or_si256(low, high)) != 0;
+}
+
+struct Ops16 {
+  using V = __m256i;
+  static constexpr int N = 16;
+  static V Load(const int16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+  static void Store(int16_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+  static V Min(V a, V b) { return _mm256_min_epi16(a, b); }
+  static V Max(V a, V b) { return _mm256_max_epi16(a, b); }
+  static V Mid(V a, V b, V c) { return Max(Min(a, b), Min(Max(a, b), c)); }
+  // Sixteen results as Singles.
+  static void StoreSingles(Single* p, V v) {
+    _mm256_storeu_ps(p, _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(_mm256_castsi256_si128(v))));
+    _mm256_storeu_ps(p + 8, _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(_mm256_extracti128_si256(v, 1))));
+  }
+};
+
+template <class F>
+VT_FILTER_INLINE void Span16(Long len, F&& f) {
+  Long i = 0;
+#pragma GCC unroll 2
+  for (; i + 16 <= len; i += 16) f(i);
+  if (i < len) f(len - 16);
+}
+
+// Rows y and y + 1 into out0 and out1 (x = 1 .. W - 2, W - 2 >= 16) from
+// the rounded rows y - 1 .. y + 2: as Median3Rows2, on 16-bit lanes.
+void Median3Pair16(const int16_t* u, const int16_t* b, const int16_t* b2, const int16_t* d, Long W, Single* out0,
+                   Single* out1) {
+  using V = Ops16::V;
+  constexpr Long kT = 1024;
+  alignas(64) int16_t lo0[kT + 2], md0[kT + 2], hi0[kT + 2], lo1[kT + 2], md1[kT + 2], hi1[kT + 2];
+  for (Long x0 = 1; x0 < W - 1; x0 += kT) {
+    Long s = x0, n = std::min<Long>(kT, W - 1 - x0);
+    if (n < 16) {
+      s = W - 1 - 16;
+      n = 16;
+    }
+    Span16(n + 2, [&](Long i) {
+      const Long x = s - 1 + i;
+      const V a = Ops16::Load(u + x), c = Ops16::Load(b + x), c2 = Ops16::Load(b2 + x), e = Ops16::Load(d + x);
+      const V p = Ops16::Min(c, c2), q = Ops16::Max(c, c2);
+      Ops16::Store(lo0 + i, Ops16::Min(a, p));
+      Ops16::Store(md0 + i, Ops16::Max(p, Ops16::Min(a, q)));
+      Ops16::Store(hi0 + i, Ops16::Max(a, q));
+      Ops16::Store(lo1 + i, Ops16::Min(e, p));
+      Ops16::Store(md1 + i, Ops16::Max(p, Ops16::Min(e, q)));
+      Ops16::Store(hi1 + i, Ops16::Max(e, q));
+    });
+    auto finish = [&](const int16_t* lo, const int16_t* md, const int16_t* hi, Single* out) {
+      Span16(n, [&](Long i) {
+        const V l = Ops16::Max(Ops16::Max(Ops16::Load(lo + i), Ops16::Load(lo + i + 1)), Ops16::Load(lo + i + 2));
+        const V h = Ops16::Min(Ops16::Min(Ops16::Load(hi + i), Ops16::Load(hi + i + 1)), Ops16::Load(hi + i + 2));
+        const V m = Ops16::Mid(Ops16::Load(md + i), Ops16::Load(md + i + 1), Ops16::Load(md + i + 2));
+        Ops16::StoreSingles(out + s + i, Ops16::Mid(l, m, h));
+      });
+    };
+    finish(lo0, md0, hi0, out0);
+    finish(lo1, md1, hi1, out1);
+  }
+}
 }  // namespace avx2
 #if defined(__clang__)
 #pragma clang attribute pop
@@ -137,12 +225,15 @@ struct Kernels {
   // The 3 x 3 in place, two rows and one (see Median3DirectT).
   void (*direct2)(const Single*, Single*, Single*, const Single*, Long, Single*, Single*);
   void (*direct1)(const Single*, Single*, const Single*, Long, Single*);
+  // The 3 x 3 on 16-bit whole numbers, where the width has them (else null).
+  bool (*toInt16)(const Single*, Long, int16_t*);
+  void (*pair16)(const int16_t*, const int16_t*, const int16_t*, const int16_t*, Long, Single*, Single*);
 };
 
-constexpr Kernels kPlain{1, plain::Median3Row, plain::Median3Rows2, plain::Median5Row, plain::Median3Direct2, plain::Median3Direct1};
+constexpr Kernels kPlain{1, plain::Median3Row, plain::Median3Rows2, plain::Median5Row, plain::Median3Direct2, plain::Median3Direct1, nullptr, nullptr};
 #if defined(VT_MEDIAN16_X86)
-constexpr Kernels kAvx2{8, avx2::Median3Row, avx2::Median3Rows2, avx2::Median5Row, avx2::Median3Direct2, avx2::Median3Direct1};
-constexpr Kernels kAvx512{16, avx512::Median3Row, avx512::Median3Rows2, avx512::Median5Row, avx512::Median3Direct2, avx512::Median3Direct1};
+constexpr Kernels kAvx2{8, avx2::Median3Row, avx2::Median3Rows2, avx2::Median5Row, avx2::Median3Direct2, avx2::Median3Direct1, avx2::RowToInt16, avx2::Median3Pair16};
+constexpr Kernels kAvx512{16, avx512::Median3Row, avx512::Median3Rows2, avx512::Median5Row, avx512::Median3Direct2, avx512::Median3Direct1, nullptr, nullptr};
 #endif
 
 bool Runs(int lanes) {
@@ -269,21 +360,21 @@ namespace {
 // being filled: each part is first written by the thread that uses it.
 struct Kept3 {
   std::unique_ptr<Single[]> halos, slots;
-  size_t halosSize = 0, slotsSize = 0;
-  bool Reserve(size_t halosNeed, size_t slotsNeed) {
+  std::unique_ptr<int16_t[]> whole;
+  size_t halosSize = 0, slotsSize = 0, wholeSize = 0;
+  template <class T>
+  static void Grow(std::unique_ptr<T[]>& p, size_t& size, size_t need) {
+    if (size >= need) return;
+    p.reset();
+    size = 0;
+    p = std::make_unique_for_overwrite<T[]>(need);
+    size = need;
+  }
+  bool Reserve(size_t halosNeed, size_t slotsNeed, size_t wholeNeed) {
     try {
-      if (halosSize < halosNeed) {
-        halos.reset();
-        halosSize = 0;
-        halos = std::make_unique_for_overwrite<Single[]>(halosNeed);
-        halosSize = halosNeed;
-      }
-      if (slotsSize < slotsNeed) {
-        slots.reset();
-        slotsSize = 0;
-        slots = std::make_unique_for_overwrite<Single[]>(slotsNeed);
-        slotsSize = slotsNeed;
-      }
+      Grow(halos, halosSize, halosNeed);
+      Grow(slots, slotsSize, slotsNeed);
+      Grow(whole, wholeSize, wholeNeed);
     } catch (const std::bad_alloc&) {
       return false;
     }
@@ -308,11 +399,15 @@ FilterResult Median3InPlace(SingleArray2D& data, const Kernels& k, const FilterC
   static thread_local Kept3 kept;
   // The kept rows a little more than W apart, so that they and the rows of
   // the data do not fall on the same cache sets when W is a power of two.
-  const size_t keepStride = w + 48;
-  if (!kept.Reserve(static_cast<size_t>(bands) * 2 * w, static_cast<size_t>(slots) * 3 * keepStride))
+  const size_t keepStride = w + 48, wholeStride = w + 96;
+  const Kernels& use = KernelsFor(k, W, 1);
+  const bool whole = use.pair16 != nullptr && W - 2 >= 16;
+  if (!kept.Reserve(static_cast<size_t>(bands) * 2 * w, static_cast<size_t>(slots) * 3 * keepStride,
+                    whole ? static_cast<size_t>(slots) * 4 * wholeStride : 0))
     return NoMemory();
   Single* halos = kept.halos.get();
   Single* scratch = kept.slots.get();
+  int16_t* wholeScratch = kept.whole.get();  // (kept itself is this thread's)
   const size_t rowBytes = w * sizeof(Single);
   ParallelFor(bands, 1, [&](int64_t b0, int64_t b1) {
     for (int64_t b = b0; b < b1; ++b) {
@@ -321,7 +416,6 @@ FilterResult Median3InPlace(SingleArray2D& data, const Kernels& k, const FilterC
       std::memcpy(halos + (static_cast<size_t>(b) * 2 + 1) * w, data.Row(y1), rowBytes);
     }
   });
-  const Kernels& use = KernelsFor(k, W, 1);
   RunRows(
       first, last, band,
       [&](Long y0, Long y1, int slot) {
@@ -331,10 +425,44 @@ FilterResult Median3InPlace(SingleArray2D& data, const Kernels& k, const FilterC
         Single* keep0 = scratch + static_cast<size_t>(slot) * 3 * keepStride;
         Single* keeps[2] = {keep0 + keepStride, keep0 + 2 * keepStride};
         int next = 0;
+        // The rows around a pair rounded into 16 bits: buffers of the rows
+        // above, at, below and two below the pair's first row (they move on
+        // by two rows each pair), and whether each fits.
+        int16_t* rounded[4] = {};
+        bool fits[4] = {};
+        int role[4] = {0, 1, 2, 3};
+        bool ahead = false;  // the rows above and at are rounded already
+        if (whole)
+          for (int i = 0; i < 4; ++i)
+            rounded[i] = wholeScratch + (static_cast<size_t>(slot) * 4 + static_cast<size_t>(i)) * wholeStride;
         for (Long y = y0; y < y1;) {
           if (y + 1 < y1) {
+            Single* a0 = data.Row(y);
+            Single* a1 = data.Row(y + 1);
             const Single* dn = y + 2 < y1 ? data.Row(y + 2) : below;
-            use.direct2(up, data.Row(y), data.Row(y + 1), dn, W, keep0, keeps[next]);
+            bool done = false;
+            if (whole) {
+              if (!ahead) {
+                fits[role[0]] = use.toInt16(up, W, rounded[role[0]]);
+                fits[role[1]] = use.toInt16(a0, W, rounded[role[1]]);
+              }
+              fits[role[2]] = use.toInt16(a1, W, rounded[role[2]]);
+              fits[role[3]] = use.toInt16(dn, W, rounded[role[3]]);
+              if (fits[0] && fits[1] && fits[2] && fits[3]) {
+                // Row y + 1 as it was, for a later pair that cannot be
+                // taken on whole numbers.
+                std::memcpy(keeps[next], a1, rowBytes);
+                use.pair16(rounded[role[0]], rounded[role[1]], rounded[role[2]], rounded[role[3]], W, a0, a1);
+                done = true;
+              }
+              const int r0 = role[0], r1 = role[1];
+              role[0] = role[2];
+              role[1] = role[3];
+              role[2] = r0;
+              role[3] = r1;
+              ahead = true;
+            }
+            if (!done) use.direct2(up, a0, a1, dn, W, keep0, keeps[next]);
             up = keeps[next];
             next ^= 1;
             y += 2;
