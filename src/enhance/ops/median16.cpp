@@ -230,10 +230,31 @@ struct Kernels {
   void (*pair16)(const int16_t*, const int16_t*, const int16_t*, const int16_t*, Long, Single*, Single*);
 };
 
-constexpr Kernels kPlain{1, plain::Median3Row, plain::Median3Rows2, plain::Median5Row, plain::Median3Direct2, plain::Median3Direct1, nullptr, nullptr};
+constexpr Kernels kPlain{1,
+                         plain::Median3Row,
+                         plain::Median3Rows2,
+                         plain::Median5Row,
+                         plain::Median3Direct2,
+                         plain::Median3Direct1,
+                         nullptr,
+                         nullptr};
 #if defined(VT_MEDIAN16_X86)
-constexpr Kernels kAvx2{8, avx2::Median3Row, avx2::Median3Rows2, avx2::Median5Row, avx2::Median3Direct2, avx2::Median3Direct1, avx2::RowToInt16, avx2::Median3Pair16};
-constexpr Kernels kAvx512{16, avx512::Median3Row, avx512::Median3Rows2, avx512::Median5Row, avx512::Median3Direct2, avx512::Median3Direct1, nullptr, nullptr};
+constexpr Kernels kAvx2{8,
+                        avx2::Median3Row,
+                        avx2::Median3Rows2,
+                        avx2::Median5Row,
+                        avx2::Median3Direct2,
+                        avx2::Median3Direct1,
+                        avx2::RowToInt16,
+                        avx2::Median3Pair16};
+constexpr Kernels kAvx512{16,
+                          avx512::Median3Row,
+                          avx512::Median3Rows2,
+                          avx512::Median5Row,
+                          avx512::Median3Direct2,
+                          avx512::Median3Direct1,
+                          nullptr,
+                          nullptr};
 #endif
 
 bool Runs(int lanes) {
