@@ -136,8 +136,8 @@ template <class F>
 VT_FILTER_INLINE void Span16(Long len, F&& f) {
   Long i = 0;
 #pragma GCC unroll 2
-  for (; i + 16 <= len; i += 16) f(i);
-  if (i < len) f(len - 16);
+  for (; i + Ops16::N <= len; i += Ops16::N) f(i);
+  if (i < len) f(len - Ops16::N);
 }
 
 // Rows y and y + 1 into out0 and out1 (x = 1 .. W - 2, W - 2 >= 16) from
