@@ -57,6 +57,8 @@ struct Ops {
   static V Zero() { return 0.0f; }
   static bool AnyNaN(V v) { return v != v; }
   static V Round(V v) { return ThroughLong(v); }
+  static constexpr bool kChecks = true;  // the values are checked for NaNs
+  static void Result(Single* p, V v) { Store(p, Round(v)); }
 };
 #include "enhance/ops/median16_body.inc"
 }  // namespace plain
@@ -86,6 +88,8 @@ struct Ops {
   static V Round(V v) {
     return _mm256_cvtepi32_ps(_mm256_cvtps_epi32(_mm256_min_ps(v, _mm256_set1_ps(2147483520.0f))));
   }
+  static constexpr bool kChecks = true;
+  static void Result(Single* p, V v) { Store(p, Round(v)); }
 };
 #include "enhance/ops/median16_body.inc"
 
@@ -125,11 +129,14 @@ struct Ops16 {
   static V Min(V a, V b) { return _mm256_min_epi16(a, b); }
   static V Max(V a, V b) { return _mm256_max_epi16(a, b); }
   static V Mid(V a, V b, V c) { return Max(Min(a, b), Min(Max(a, b), c)); }
+  static V Zero() { return _mm256_setzero_si256(); }
+  static constexpr bool kChecks = false;  // whole numbers that fit: ordered
   // Sixteen results as Singles.
   static void StoreSingles(Single* p, V v) {
     _mm256_storeu_ps(p, _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(_mm256_castsi256_si128(v))));
     _mm256_storeu_ps(p + 8, _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(_mm256_extracti128_si256(v, 1))));
   }
+  static void Result(Single* p, V v) { StoreSingles(p, v); }
 };
 
 template <class F>
@@ -176,6 +183,11 @@ void Median3Pair16(const int16_t* u, const int16_t* b, const int16_t* b2, const 
     finish(lo1, md1, hi1, out1);
   }
 }
+
+// Row y (x = 2 .. W - 3, W - 4 >= 16) from the rounded rows y - 2 .. y + 2.
+void Median5Row16(const int16_t* const* rows, Long W, Single* out) {
+  Median5Core<Ops16, int16_t>(rows, W, out, [](Long) {}, [](Long, Long) {});
+}
 }  // namespace avx2
 #if defined(__clang__)
 #pragma clang attribute pop
@@ -206,6 +218,8 @@ struct Ops {
     const __m512i n = _mm512_mask_cvtps_epi32(_mm512_setzero_si512(), 0xffff, Min(v, _mm512_set1_ps(2147483520.0f)));
     return _mm512_mask_cvtepi32_ps(_mm512_setzero_ps(), 0xffff, n);
   }
+  static constexpr bool kChecks = true;
+  static void Result(Single* p, V v) { Store(p, Round(v)); }
 };
 #include "enhance/ops/median16_body.inc"
 }  // namespace avx512
@@ -228,6 +242,9 @@ struct Kernels {
   // The 3 x 3 on 16-bit whole numbers, where the width has them (else null).
   bool (*toInt16)(const Single*, Long, int16_t*);
   void (*pair16)(const int16_t*, const int16_t*, const int16_t*, const int16_t*, Long, Single*, Single*);
+  // The 5 x 5 in place (see Median5Direct), and on 16-bit whole numbers.
+  void (*direct5)(const Single*, const Single*, Single*, const Single*, const Single*, Long, Single*);
+  void (*row5x16)(const int16_t* const*, Long, Single*);
 };
 
 constexpr Kernels kPlain{1,
@@ -237,6 +254,8 @@ constexpr Kernels kPlain{1,
                          plain::Median3Direct2,
                          plain::Median3Direct1,
                          nullptr,
+                         nullptr,
+                         plain::Median5Direct,
                          nullptr};
 #if defined(VT_MEDIAN16_X86)
 constexpr Kernels kAvx2{8,
@@ -246,7 +265,9 @@ constexpr Kernels kAvx2{8,
                         avx2::Median3Direct2,
                         avx2::Median3Direct1,
                         avx2::RowToInt16,
-                        avx2::Median3Pair16};
+                        avx2::Median3Pair16,
+                        avx2::Median5Direct,
+                        avx2::Median5Row16};
 constexpr Kernels kAvx512{16,
                           avx512::Median3Row,
                           avx512::Median3Rows2,
@@ -254,6 +275,8 @@ constexpr Kernels kAvx512{16,
                           avx512::Median3Direct2,
                           avx512::Median3Direct1,
                           nullptr,
+                          nullptr,
+                          avx512::Median5Direct,
                           nullptr};
 #endif
 
@@ -497,6 +520,90 @@ FilterResult Median3InPlace(SingleArray2D& data, const Kernels& k, const FilterC
   return Done();
 }
 
+// The 5 x 5 in place, as the 3 x 3 but a row at a time: a band keeps the
+// two rows above the row it works on as they were, in a ring of three kept
+// rows, and the rounded rows from two above to two below it. W >= 5 and
+// H >= 5.
+FilterResult Median5InPlace(SingleArray2D& data, const Kernels& k, const FilterCallbacks& cb) {
+  const Long W = data.width, H = data.height;
+  const Long first = 2, last = H - 2, rows = last - first;
+  const int slots = SlotCount();
+  const Long band = std::clamp<Long>((rows + 4 * slots - 1) / (4 * slots), 16, 128);
+  const Long bands = (rows + band - 1) / band;
+  const size_t w = static_cast<size_t>(W);
+  static thread_local Kept3 kept;
+  const size_t keepStride = w + 48, wholeStride = w + 96;
+  const Kernels& use = KernelsFor(k, W, 2);
+  const bool whole = use.row5x16 != nullptr && W - 4 >= 16;
+  if (!kept.Reserve(static_cast<size_t>(bands) * 4 * w, static_cast<size_t>(slots) * 3 * keepStride,
+                    whole ? static_cast<size_t>(slots) * 5 * wholeStride : 0))
+    return NoMemory();
+  Single* halos = kept.halos.get();
+  Single* scratch = kept.slots.get();
+  int16_t* wholeScratch = kept.whole.get();
+  const size_t rowBytes = w * sizeof(Single);
+  // Rows y0 - 2, y0 - 1, y1 and y1 + 1 of every band, as they were.
+  ParallelFor(bands, 1, [&](int64_t b0, int64_t b1) {
+    for (int64_t b = b0; b < b1; ++b) {
+      const Long y0 = first + static_cast<Long>(b) * band, y1 = std::min(last, y0 + band);
+      Single* h = halos + static_cast<size_t>(b) * 4 * w;
+      std::memcpy(h, data.Row(y0 - 2), rowBytes);
+      std::memcpy(h + w, data.Row(y0 - 1), rowBytes);
+      std::memcpy(h + 2 * w, data.Row(y1), rowBytes);
+      std::memcpy(h + 3 * w, data.Row(y1 + 1), rowBytes);
+    }
+  });
+  RunRows(
+      first, last, band,
+      [&](Long y0, Long y1, int slot) {
+        const Single* h = halos + static_cast<size_t>((y0 - first) / band) * 4 * w;
+        const Single* up2 = h;
+        const Single* up1 = h + w;
+        Single* ring = scratch + static_cast<size_t>(slot) * 3 * keepStride;
+        int next = 0;
+        int16_t* rounded[5] = {};
+        bool fits[5] = {};
+        int role[5] = {0, 1, 2, 3, 4};  // buffers of the rows y - 2 .. y + 2
+        bool ahead = false;             // rows y - 2 .. y + 1 are rounded already
+        if (whole)
+          for (int i = 0; i < 5; ++i)
+            rounded[i] = wholeScratch + (static_cast<size_t>(slot) * 5 + static_cast<size_t>(i)) * wholeStride;
+        for (Long y = y0; y < y1; ++y) {
+          Single* a = data.Row(y);
+          const Single* dn1 = y + 1 < y1 ? data.Row(y + 1) : h + 2 * w;
+          const Single* dn2 = y + 2 < y1 ? data.Row(y + 2) : h + (y + 2 == y1 ? 2 : 3) * w;
+          Single* keep = ring + static_cast<size_t>(next) * keepStride;
+          bool done = false;
+          if (whole) {
+            if (!ahead) {
+              fits[role[0]] = use.toInt16(up2, W, rounded[role[0]]);
+              fits[role[1]] = use.toInt16(up1, W, rounded[role[1]]);
+              fits[role[2]] = use.toInt16(a, W, rounded[role[2]]);
+              fits[role[3]] = use.toInt16(dn1, W, rounded[role[3]]);
+            }
+            fits[role[4]] = use.toInt16(dn2, W, rounded[role[4]]);
+            if (fits[0] && fits[1] && fits[2] && fits[3] && fits[4]) {
+              std::memcpy(keep, a, rowBytes);  // for rows that cannot be taken on whole numbers
+              const int16_t* r16[5] = {rounded[role[0]], rounded[role[1]], rounded[role[2]], rounded[role[3]],
+                                       rounded[role[4]]};
+              use.row5x16(r16, W, a);
+              done = true;
+            }
+            const int r0 = role[0];
+            for (int i = 0; i < 4; ++i) role[i] = role[i + 1];
+            role[4] = r0;
+            ahead = true;
+          }
+          if (!done) use.direct5(up2, up1, a, dn1, dn2, W, keep);
+          up2 = up1;
+          up1 = keep;
+          next = (next + 1) % 3;
+        }
+      },
+      RowReporter{cb, 0, H - 1});
+  return Done();
+}
+
 }  // namespace
 
 namespace filter_detail {
@@ -507,6 +614,7 @@ FilterResult Median16InPlace(SingleArray2D& data, Integer radius, const FilterCa
   const int r = radius;
   const Long W = data.width, H = data.height;
   if (r == 1 && W >= 3 && H >= 3) return Median3InPlace(data, Current(), cb);
+  if (r == 2 && W >= 5 && H >= 5) return Median5InPlace(data, Current(), cb);
   const MedianRows rows = RowsFor(r);
   // The window holds rows y - r .. y + r of the input around `win`.
   if (!RunInPlace16(
