@@ -398,9 +398,9 @@ FilterResult Median16(const SingleArray2D& copy, Integer radius, SingleArray2D& 
 
 namespace {
 
-// What the in-place 3 x 3 keeps from call to call, per calling thread (so
-// calls from different threads never share it): the rows at the band
-// edges, and per slot three rows of kept values. Allocated without
+// What the in-place 3 x 3 and 5 x 5 keep from call to call, per calling
+// thread (so calls from different threads never share it): the rows at the
+// band edges, per slot three rows of kept values and the rounded rows. Allocated without
 // being filled: each part is first written by the thread that uses it.
 struct Kept3 {
   std::unique_ptr<Single[]> halos, slots;
