@@ -267,3 +267,28 @@ TEST(Median16Widths, FiveByFiveNetworksOnEveryWindowOfZerosAndOnes) {
   }
   EXPECT_EQ(wrong, 0u);
 }
+
+// The in-place medians keep their buffers between calls; a median started
+// from another's progress callback on the same thread (as a window's event
+// loop could, while the first one's rows are still being worked on) must
+// neither disturb the first nor be disturbed by it, even when it needs
+// larger buffers.
+TEST(Median16Widths, AMedianStartedFromAnothersProgress) {
+  const SingleArray2D outer = MakeData(301, 203, true, 41);
+  const SingleArray2D inner = MakeData(2050, 61, false, 42);
+  for (int r : {1, 2}) {
+    const std::vector<float> wantOuter = Reference(outer, r), wantInner = Reference(inner, 3 - r);
+    SingleArray2D d = outer;
+    int nested = 0;
+    FilterCallbacks cb;
+    cb.progress = [&](Long, Long) {
+      if (nested++ % 50 != 0) return;
+      SingleArray2D e = inner;
+      ASSERT_TRUE(ReapplyFilter16(e, 1, static_cast<Integer>(3 - r), 32767.0f).ok());
+      EXPECT_TRUE(SameBits(e.values, wantInner)) << "inner r=" << 3 - r;
+    };
+    ASSERT_TRUE(ReapplyFilter16(d, 1, static_cast<Integer>(r), 32767.0f, cb).ok());
+    EXPECT_GT(nested, 1);
+    EXPECT_TRUE(SameBits(d.values, wantOuter)) << "outer r=" << r;
+  }
+}

@@ -406,6 +406,7 @@ struct Kept3 {
   std::unique_ptr<Single[]> halos, slots;
   std::unique_ptr<int16_t[]> whole;
   size_t halosSize = 0, slotsSize = 0, wholeSize = 0;
+  bool busy = false;
   template <class T>
   static void Grow(std::unique_ptr<T[]>& p, size_t& size, size_t need) {
     if (size >= need) return;
@@ -426,6 +427,26 @@ struct Kept3 {
   }
 };
 
+// This thread's kept buffers, or buffers of its own for a call made while
+// they are in use (from the progress or yield callback of another median
+// on the same thread, whose workers may still be using them).
+class KeptFor {
+ public:
+  KeptFor() {
+    static thread_local Kept3 kept;
+    k_ = kept.busy ? &own_ : &kept;
+    k_->busy = true;
+  }
+  ~KeptFor() { k_->busy = false; }
+  KeptFor(const KeptFor&) = delete;
+  KeptFor& operator=(const KeptFor&) = delete;
+  Kept3& operator*() { return *k_; }
+
+ private:
+  Kept3 own_;
+  Kept3* k_;
+};
+
 // The 3 x 3 in place without a window of copied rows: the rows are split
 // into bands, each walked two rows at a time by one thread that reads them
 // straight from the data and keeps only the row above the pair it works on
@@ -440,7 +461,8 @@ FilterResult Median3InPlace(SingleArray2D& data, const Kernels& k, const FilterC
   const Long band = std::clamp<Long>((rows + 4 * slots - 1) / (4 * slots), 16, 128);
   const Long bands = (rows + band - 1) / band;
   const size_t w = static_cast<size_t>(W);
-  static thread_local Kept3 kept;
+  KeptFor keptFor;
+  Kept3& kept = *keptFor;
   // The kept rows a little more than W apart, so that they and the rows of
   // the data do not fall on the same cache sets when W is a power of two.
   const size_t keepStride = w + 48, wholeStride = w + 96;
@@ -531,7 +553,8 @@ FilterResult Median5InPlace(SingleArray2D& data, const Kernels& k, const FilterC
   const Long band = std::clamp<Long>((rows + 4 * slots - 1) / (4 * slots), 16, 128);
   const Long bands = (rows + band - 1) / band;
   const size_t w = static_cast<size_t>(W);
-  static thread_local Kept3 kept;
+  KeptFor keptFor;
+  Kept3& kept = *keptFor;
   const size_t keepStride = w + 48, wholeStride = w + 96;
   const Kernels& use = KernelsFor(k, W, 2);
   const bool whole = use.row5x16 != nullptr && W - 4 >= 16;
