@@ -4,9 +4,10 @@
 // reset by a copy outside the timing). Side by side in the same run: memcpy
 // of the float block, the literal single-threaded reference on 1024 x 1024
 // (compare per pixel: x 16) and, when OpenCV was found, its GaussianBlur
-// CV_32F 17 x 17 BORDER_REPLICATE on the same data with our threads. The
-// quicker forms' reference runs at 4096 x 4096 too, and memcpy on all our
-// threads shows what the memory allows a pass over the block.
+// CV_32F 17 x 17 BORDER_REPLICATE and its medianBlur 32F (3 x 3, 5 x 5) on
+// the same data with our threads. The quicker forms' reference runs at
+// 4096 x 4096 too, and memcpy on all our threads shows what the memory
+// allows a pass over the block.
 //
 // Run: scripts/bench.sh bench_filters16
 #include <benchmark/benchmark.h>
@@ -130,6 +131,20 @@ void CvGauss32(benchmark::State& state, bool whole) {
   }
   state.counters["threads"] = cv::getNumThreads();
 }
+
+// medianBlur on the same float data (OpenCV takes 32F only at 3 x 3 and
+// 5 x 5; it replicates the edges where ours keeps them).
+void CvMedian32(benchmark::State& state, int ksize, bool whole) {
+  cv::setNumThreads(WorkerCount());
+  const SingleArray2D& in = Data(whole);
+  cv::Mat src(in.height, in.width, CV_32F, const_cast<Single*>(in.values.data()));
+  cv::Mat dst(src.size(), CV_32F);
+  for (auto _ : state) {
+    cv::medianBlur(src, dst, ksize);
+    benchmark::DoNotOptimize(dst.data);
+  }
+  state.counters["threads"] = cv::getNumThreads();
+}
 #endif
 
 struct Case {
@@ -149,6 +164,8 @@ int Register() {
     for (const Case& c : kCases) timed(benchmark::RegisterBenchmark((std::string("Ours_") + c.name + img).c_str(), Ours, c.mode, c.radius, whole));
 #if defined(VT_BENCH_OPENCV)
     timed(benchmark::RegisterBenchmark(("OpenCV_GaussianBlur_32F_17x17" + img).c_str(), CvGauss32, whole));
+    timed(benchmark::RegisterBenchmark(("OpenCV_Median_r1" + img + "_medianBlur_32F").c_str(), CvMedian32, 3, whole));
+    timed(benchmark::RegisterBenchmark(("OpenCV_Median_r2" + img + "_medianBlur_32F").c_str(), CvMedian32, 5, whole));
 #endif
   }
   for (const Case& c : kCases)

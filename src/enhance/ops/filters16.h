@@ -43,6 +43,9 @@ FilterResult EqMat(SingleArray2D& data, const FilterCallbacks& cb = {});
 // Mode 1. For y, x = r..size-1-r: the (n/2)-th smallest of the window of
 // `copy` (n = (2r+1)^2) rounded half to even to a whole number, as the
 // selection sort's integer exchange delivers it. Borders keep `data`.
+// Values that normalised data never holds give the sort's own pick too (a
+// window with a NaN is not ordered, so the first of the smallest by "less
+// than" at each step), through the integer as ThroughLong has it.
 // Progress: k = y from r, D = H - 1.
 FilterResult Median16(const SingleArray2D& copy, Integer radius, SingleArray2D& data, const FilterCallbacks& cb = {});
 
