@@ -1,0 +1,431 @@
+#include "enhance/ops/gauss_band.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <utility>
+
+// Vectors of the compiler (GCC and Clang vector extensions): lane-wise IEEE
+// arithmetic, exactly what a scalar loop does for each pixel. The kernel
+// bodies are templates forced inline into plain functions built for each
+// instruction set; no function takes or returns a vector by value, so the
+// calling convention never depends on the clone.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define VT_GAUSS_X86 1
+#define VT_GAUSS_AVX2 __attribute__((target("avx2")))
+#define VT_GAUSS_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq")))
+#endif
+#if defined(__GNUC__)
+#define VT_GAUSS_INLINE inline __attribute__((always_inline))
+#else
+#define VT_GAUSS_INLINE inline
+#endif
+
+namespace vt::gauss_detail {
+
+namespace {
+
+constexpr int kAcc = 8;        // vectors of one block: the sums a block keeps in registers
+constexpr Long kLanesMax = 16;  // floats of one weight in the weight table
+
+template <int L>
+struct Vec;
+template <>
+struct Vec<4> {
+  typedef float F __attribute__((vector_size(16)));
+  typedef int32_t I __attribute__((vector_size(16)));
+  typedef uint8_t B __attribute__((vector_size(4)));
+};
+template <>
+struct Vec<8> {
+  typedef float F __attribute__((vector_size(32)));
+  typedef int32_t I __attribute__((vector_size(32)));
+  typedef uint8_t B __attribute__((vector_size(8)));
+};
+template <>
+struct Vec<16> {
+  typedef float F __attribute__((vector_size(64)));
+  typedef int32_t I __attribute__((vector_size(64)));
+  typedef uint8_t B __attribute__((vector_size(16)));
+};
+
+template <class V>
+VT_GAUSS_INLINE void Load(V& v, const void* p) {
+  std::memcpy(&v, p, sizeof v);
+}
+template <class V>
+VT_GAUSS_INLINE void Store(void* p, const V& v) {
+  std::memcpy(p, &v, sizeof v);
+}
+// Every sum below starts with its first product: the reference adds it to
+// 0, which gives the product itself, as the products of these non-negative
+// values and weights are never -0.
+//
+// A block keeps its kAcc sums in registers over all taps; each tap's weight
+// is read once a block as a ready vector (gs holds weight i in the kLanesMax
+// floats from gs + i x kLanesMax) and serves the block's kAcc vectors. The
+// empty asm makes the weights' address new in every block, so the compiler
+// does not hold all 2h + 1 weights in registers across blocks and push the
+// sums out to memory instead.
+template <class P>
+VT_GAUSS_INLINE const P* Fresh(const P* p) {
+#if defined(__GNUC__)
+  asm("" : "+r"(p));
+#endif
+  return p;
+}
+
+// out(x) = sum over i of ext(x + i) x g(i), i = 0..taps - 1 in order, for x
+// in [0, n), n a multiple of the block. T > 0 fixes the taps at compile time.
+template <int L, int T>
+VT_GAUSS_INLINE void RowPassBody(const float* __restrict__ ext, float* __restrict__ out, Long n, const float* gs,
+                                 Long taps) {
+  typedef typename Vec<L>::F F;
+  if (T > 0) taps = T;
+  for (Long xb = 0; xb < n; xb += kAcc * L) {
+    const float* e = ext + xb;
+    const float* gb = Fresh(gs);
+    F acc[kAcc], w;
+    Load(w, gb);
+#pragma GCC unroll 8
+    for (int j = 0; j < kAcc; ++j) {
+      F v;
+      Load(v, e + j * L);
+      acc[j] = v * w;
+    }
+#pragma GCC unroll 1
+    for (Long i = 1; i < taps; ++i) {
+      Load(w, gb + i * kLanesMax);
+#pragma GCC unroll 8
+      for (int j = 0; j < kAcc; ++j) {
+        F v;
+        Load(v, e + j * L + i);
+        acc[j] = acc[j] + v * w;
+      }
+    }
+#pragma GCC unroll 8
+    for (int j = 0; j < kAcc; ++j) Store(out + xb + j * L, acc[j]);
+  }
+}
+
+// The sums of a block divided by e and limited to 0..255, plus 2^23: that
+// rounds them half to even to whole numbers (in the default rounding mode)
+// and leaves each in the low byte of its bits, which go to `bits`. k holds
+// e, 255 and 2^23, each as a ready vector of kLanesMax floats.
+template <int L>
+VT_GAUSS_INLINE void ToBits(typename Vec<L>::F (&acc)[kAcc], const float* k, int32_t* __restrict__ bits) {
+  typedef typename Vec<L>::F F;
+  F ev, top, big;
+  Load(ev, k);
+  Load(top, k + kLanesMax);
+  Load(big, k + 2 * kLanesMax);
+  const F zero = F{};
+#pragma GCC unroll 8
+  for (int j = 0; j < kAcc; ++j) {
+    F v = acc[j] / ev;
+    v = v < zero ? zero : v;
+    v = v > top ? top : v;
+    v = v + big;
+    Store(bits + j * L, v);
+  }
+}
+
+// The low bytes of n values (a plain loop the vectoriser packs).
+VT_GAUSS_INLINE void LowBytes(const int32_t* __restrict__ bits, Long n, uint8_t* __restrict__ out) {
+  for (Long x = 0; x < n; ++x) out[x] = static_cast<uint8_t>(bits[x]);
+}
+
+// bits(x) = (sum over i of rows[i][x] x g(i), i = 0..taps - 1 in order) / e
+// as above, for x in [0, n), n a multiple of the block.
+template <int L, int T>
+VT_GAUSS_INLINE void ColPassBody(const float* const* rows, Long n, const float* gs, Long taps,
+                                 int32_t* __restrict__ bits) {
+  typedef typename Vec<L>::F F;
+  if (T > 0) taps = T;
+  for (Long xb = 0; xb < n; xb += kAcc * L) {
+    const float* gb = Fresh(gs);
+    F acc[kAcc], w;
+    Load(w, gb);
+    const float* r0 = rows[0] + xb;
+#pragma GCC unroll 8
+    for (int j = 0; j < kAcc; ++j) {
+      F v;
+      Load(v, r0 + j * L);
+      acc[j] = v * w;
+    }
+#pragma GCC unroll 1
+    for (Long i = 1; i < taps; ++i) {
+      Load(w, gb + i * kLanesMax);
+      const float* r = rows[i] + xb;
+#pragma GCC unroll 8
+      for (int j = 0; j < kAcc; ++j) {
+        F v;
+        Load(v, r + j * L);
+        acc[j] = acc[j] + v * w;
+      }
+    }
+    ToBits<L>(acc, gb + taps * kLanesMax, bits + xb);
+  }
+}
+
+// The half-widths of the Gaussian's three radii get kernels of their own
+// (all taps unrolled, the weights held in registers); any other the loop.
+template <int L>
+VT_GAUSS_INLINE void RowPassL(const float* ext, float* out, Long n, const float* gs, Long h) {
+  switch (h) {
+    case 3: RowPassBody<L, 7>(ext, out, n, gs, 7); return;
+    case 6: RowPassBody<L, 13>(ext, out, n, gs, 13); return;
+    case 8: RowPassBody<L, 17>(ext, out, n, gs, 17); return;
+    default: RowPassBody<L, 0>(ext, out, n, gs, 2 * h + 1); return;
+  }
+}
+// The column pass of n values (a multiple of the block) through `bits`,
+// the first w of them to `out` as bytes.
+template <int L>
+VT_GAUSS_INLINE void ColPassL(const float* const* rows, Long n, const float* gs, Long h, int32_t* bits,
+                              uint8_t* out, Long w) {
+  switch (h) {
+    case 3: ColPassBody<L, 7>(rows, n, gs, 7, bits); break;
+    case 6: ColPassBody<L, 13>(rows, n, gs, 13, bits); break;
+    case 8: ColPassBody<L, 17>(rows, n, gs, 17, bits); break;
+    default: ColPassBody<L, 0>(rows, n, gs, 2 * h + 1, bits); break;
+  }
+  LowBytes(bits, w, out);
+}
+
+// Bytes to Singles, n of them (a plain loop the vectoriser widens).
+VT_GAUSS_INLINE void ToFloatsL(const uint8_t* __restrict__ p, float* __restrict__ f, Long n) {
+  for (Long x = 0; x < n; ++x) f[x] = static_cast<float>(p[x]);
+}
+
+struct Kernels {
+  int lanes;
+  const char* name;
+  void (*rowPass)(const float* ext, float* out, Long n, const float* gs, Long h);
+  void (*colPass)(const float* const* rows, Long n, const float* gs, Long h, int32_t* bits, uint8_t* out,
+                  Long w);
+  void (*toFloats)(const uint8_t* p, float* f, Long n);
+};
+
+void RowPass4(const float* ext, float* out, Long n, const float* gs, Long h) { RowPassL<4>(ext, out, n, gs, h); }
+void ColPass4(const float* const* rows, Long n, const float* gs, Long h, int32_t* bits,
+                  uint8_t* out, Long w) {
+  ColPassL<4>(rows, n, gs, h, bits, out, w);
+}
+void ToFloats4(const uint8_t* p, float* f, Long n) { ToFloatsL(p, f, n); }
+const Kernels kPlain{4, "plain", RowPass4, ColPass4, ToFloats4};
+
+#if defined(VT_GAUSS_X86)
+VT_GAUSS_AVX2 void RowPass8(const float* ext, float* out, Long n, const float* gs, Long h) {
+  RowPassL<8>(ext, out, n, gs, h);
+}
+VT_GAUSS_AVX2 void ColPass8(const float* const* rows, Long n, const float* gs, Long h, int32_t* bits,
+                  uint8_t* out, Long w) {
+  ColPassL<8>(rows, n, gs, h, bits, out, w);
+}
+VT_GAUSS_AVX2 void ToFloats8(const uint8_t* p, float* f, Long n) { ToFloatsL(p, f, n); }
+const Kernels kAvx2{8, "avx2", RowPass8, ColPass8, ToFloats8};
+
+VT_GAUSS_AVX2 void RowPass16On8(const float* ext, float* out, Long n, const float* gs, Long h) {
+  RowPassL<16>(ext, out, n, gs, h);
+}
+VT_GAUSS_AVX2 void ColPass16On8(const float* const* rows, Long n, const float* gs, Long h, int32_t* bits,
+                  uint8_t* out, Long w) {
+  ColPassL<16>(rows, n, gs, h, bits, out, w);
+}
+VT_GAUSS_AVX2 void ToFloats16On8(const uint8_t* p, float* f, Long n) { ToFloatsL(p, f, n); }
+const Kernels kAvx2x16{16, "avx2x16", RowPass16On8, ColPass16On8, ToFloats16On8};
+
+VT_GAUSS_AVX512 void RowPass16(const float* ext, float* out, Long n, const float* gs, Long h) {
+  RowPassL<16>(ext, out, n, gs, h);
+}
+VT_GAUSS_AVX512 void ColPass16(const float* const* rows, Long n, const float* gs, Long h, int32_t* bits,
+                  uint8_t* out, Long w) {
+  ColPassL<16>(rows, n, gs, h, bits, out, w);
+}
+VT_GAUSS_AVX512 void ToFloats16(const uint8_t* p, float* f, Long n) { ToFloatsL(p, f, n); }
+const Kernels kAvx512{16, "avx512", RowPass16, ColPass16, ToFloats16};
+
+bool CpuHasAvx2() { return __builtin_cpu_supports("avx2"); }
+bool CpuHasAvx512() {
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
+}
+#endif
+
+// The processor's own choice, made once.
+const Kernels& Natural() {
+  static const Kernels* chosen = [] {
+#if defined(VT_GAUSS_X86)
+    if (CpuHasAvx512()) return &kAvx512;
+    if (CpuHasAvx2()) return &kAvx2;
+#endif
+    return &kPlain;
+  }();
+  return *chosen;
+}
+
+std::atomic<const Kernels*> g_forced{nullptr};
+
+const Kernels& Current() {
+  const Kernels* k = g_forced.load(std::memory_order_relaxed);
+  return k ? *k : Natural();
+}
+
+inline Long RoundUp(Long v, Long m) { return (v + m - 1) / m * m; }
+
+constexpr Long kAhead = 4;  // rows fetched ahead
+
+}  // namespace
+
+int ActiveLanes() { return Current().lanes; }
+const char* ActiveKernels() { return Current().name; }
+
+bool HasLanes(int lanes) {
+  if (lanes == 4) return true;
+#if defined(VT_GAUSS_X86)
+  if (lanes == 8) return CpuHasAvx2();
+  if (lanes == 16) return CpuHasAvx512();
+#endif
+  return false;
+}
+
+bool ForceLanes(int lanes) {
+  const Kernels* k = nullptr;
+  switch (lanes) {
+    case 0: break;
+    case 4: k = &kPlain; break;
+#if defined(VT_GAUSS_X86)
+    case 8:
+      if (!CpuHasAvx2()) return false;
+      k = &kAvx2;
+      break;
+    case 16:
+      if (CpuHasAvx512()) {
+        k = &kAvx512;
+      } else if (CpuHasAvx2()) {
+        k = &kAvx2x16;
+      } else {
+        return false;
+      }
+      break;
+#endif
+    default: return false;
+  }
+  g_forced.store(k, std::memory_order_relaxed);
+  return true;
+}
+
+// --- the band ------------------------------------------------------------------
+
+Band::Band(const Frame& frame, const Taps& taps) : f_(frame), t_(taps) {
+  const Kernels& k = Current();
+  kernels_ = &k;
+  block_ = kAcc * k.lanes;
+  strips_ = (std::max<Long>(f_.W, 0) + kStrip - 1) / kStrip;
+  ringRows_ = 2 * t_.h + 1;
+  // The weights, then e, 255 and 2^23 for the bytes.
+  gs_.resize(static_cast<size_t>((ringRows_ + 3) * kLanesMax));
+  for (Long i = 0; i < ringRows_ + 3; ++i) {
+    const float v = i < ringRows_ ? t_.g[i] : i == ringRows_ ? t_.e : i == ringRows_ + 1 ? 255.0f : 8388608.0f;
+    for (Long j = 0; j < kLanesMax; ++j) gs_[static_cast<size_t>(i * kLanesMax + j)] = v;
+  }
+  const size_t ringFloats = static_cast<size_t>(strips_) * static_cast<size_t>(ringRows_) * kStrip;
+  const size_t extFloats = static_cast<size_t>(RoundUp(kStrip + 2 * t_.h, 16));
+  constexpr size_t kAlign = 64;
+  const size_t bytes = (ringFloats + extFloats) * sizeof(float) + kStrip * sizeof(int32_t);
+  memory_.reset(std::aligned_alloc(kAlign, (bytes + kAlign - 1) / kAlign * kAlign));
+  if (!memory_) throw std::bad_alloc();
+  ring_ = static_cast<float*>(memory_.get());
+  ext_ = ring_ + ringFloats;
+  bits_ = reinterpret_cast<int32_t*>(ext_ + extFloats);
+  rows_.resize(static_cast<size_t>(ringRows_));
+}
+
+// The row pass of row y over one strip into its ring row: the strip's
+// source pixels with h more on either side, those beyond the image taking
+// its edge pixels.
+void Band::RowPass(Long strip, Long y, Long slot) {
+  const Kernels& k = *static_cast<const Kernels*>(kernels_);
+  const Long h = t_.h, xs = strip * kStrip;
+  const Long n = RoundUp(std::min(kStrip, f_.W - xs), block_);
+  const Long len = n + 2 * h;
+  const uint8_t* src = f_.px + static_cast<size_t>(y) * static_cast<size_t>(f_.S);
+  // ext[i] holds column xs - h + i; [a, b) of them lie inside the image.
+  const Long a = std::min(len, std::max<Long>(0, h - xs));
+  const Long b = std::max(a, std::min(len, f_.W - xs + h));
+  const float first = static_cast<float>(src[0]), last = static_cast<float>(src[f_.W - 1]);
+  for (Long i = 0; i < a; ++i) ext_[i] = first;
+  k.toFloats(src + xs - h + a, ext_ + a, b - a);
+  for (Long i = b; i < len; ++i) ext_[i] = last;
+  // The strips go down the rows, a page apart: the same strip of a few rows
+  // further down is fetched ahead, as the hardware does not cross pages.
+  if (y + kAhead < f_.H)
+    for (Long i = a; i < b; i += 64) __builtin_prefetch(src + kAhead * f_.S + xs - h + i);
+  float* ring = ring_ + (static_cast<size_t>(strip) * static_cast<size_t>(ringRows_) + static_cast<size_t>(slot)) *
+                            kStrip;
+  k.rowPass(ext_, ring, n, gs_.data(), h);
+}
+
+// The column pass of result row y over one strip, from the ring rows of the
+// rows y - h .. y + h (those beyond the image taking its edge rows), the
+// first of them in ring row `slot`; only the strip's pixels inside the image
+// are written.
+void Band::ColPass(Long strip, Long y, Long slot) {
+  const Kernels& k = *static_cast<const Kernels*>(kernels_);
+  const Long h = t_.h, xs = strip * kStrip;
+  const Long w = std::min(kStrip, f_.W - xs);
+  const Long n = RoundUp(w, block_);
+  const float* ring = ring_ + static_cast<size_t>(strip) * static_cast<size_t>(ringRows_) * kStrip;
+  Long yy = std::max<Long>(y - h, 0);
+  for (Long i = 0; i < ringRows_; ++i) {
+    const Long want = std::clamp<Long>(y - h + i, 0, f_.H - 1);
+    if (want != yy) {
+      yy = want;
+      slot = slot + 1 == ringRows_ ? 0 : slot + 1;
+    }
+    rows_[static_cast<size_t>(i)] = ring + static_cast<size_t>(slot) * kStrip;
+  }
+  uint8_t* dst = f_.out + static_cast<size_t>(y) * static_cast<size_t>(f_.S) + static_cast<size_t>(xs);
+  if (y + kAhead < f_.H)
+    for (Long i = 0; i < w; i += 64) __builtin_prefetch(dst + kAhead * f_.S + i, 1);
+  k.colPass(rows_.data(), n, gs_.data(), h, bits_, dst, w);
+}
+
+void Band::Run(Long y0, Long y1) {
+  y0 = std::max<Long>(y0, 0);
+  y1 = std::min(y1, f_.H);
+  if (y1 <= y0 || f_.W <= 0) return;
+  const Long h = t_.h;
+  // The first row-pass row to compute: the first one needed, or the first
+  // one the ring lacks when it already holds every needed row before that.
+  Long start = std::max<Long>(0, y0 - h);
+  if (next_ >= 0 && std::max(from_, next_ - ringRows_) <= start && start <= next_) {
+    start = next_;
+  } else {
+    from_ = start;
+  }
+  Long end = start;
+  // Row-pass row r lives in ring row r mod (2h + 1); the slots are counted
+  // along rather than divided out.
+  const Long startSlot = start % ringRows_, firstSlot = std::max<Long>(y0 - h, 0) % ringRows_;
+  for (Long s = 0; s < strips_; ++s) {
+    Long c = start, cs = startSlot, fs = firstSlot;
+    for (Long y = y0; y < y1; ++y) {
+      const Long need = std::min(f_.H - 1, y + h);
+      for (; c <= need; ++c) {
+        RowPass(s, c, cs);
+        cs = cs + 1 == ringRows_ ? 0 : cs + 1;
+      }
+      ColPass(s, y, fs);
+      // The first row of the next window moves on once it is inside the image.
+      if (y - h >= 0) fs = fs + 1 == ringRows_ ? 0 : fs + 1;
+    }
+    end = c;
+  }
+  next_ = end;
+}
+
+}  // namespace vt::gauss_detail
