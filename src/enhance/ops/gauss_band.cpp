@@ -110,10 +110,13 @@ VT_GAUSS_INLINE void RowPassBody(const float* __restrict__ ext, float* __restric
   }
 }
 
-// The sums of a block divided by e and limited to 0..255, plus 2^23: that
-// rounds them half to even to whole numbers (in the default rounding mode)
-// and leaves each in the low byte of its bits, which go to `bits`. k holds
-// e, 255 and 2^23, each as a ready vector of kLanesMax floats.
+// The bytes of a block: each sum divided by e, limited to 0..255 and rounded
+// half to even. Adding 2^23 to a value in 0..255 rounds it so (in the
+// default rounding mode) and leaves the whole number in the low byte of its
+// bits, which go to `bits`. The sums of non-negative values with
+// non-negative weights are never below 0 (nor -0), so the lower limit would
+// change nothing and is left out. k holds e, 255 and 2^23, each as a ready
+// vector of kLanesMax floats.
 template <int L>
 VT_GAUSS_INLINE void ToBits(typename Vec<L>::F (&acc)[kAcc], const float* k, int32_t* __restrict__ bits) {
   typedef typename Vec<L>::F F;
@@ -121,14 +124,11 @@ VT_GAUSS_INLINE void ToBits(typename Vec<L>::F (&acc)[kAcc], const float* k, int
   Load(ev, k);
   Load(top, k + kLanesMax);
   Load(big, k + 2 * kLanesMax);
-  const F zero = F{};
 #pragma GCC unroll 8
   for (int j = 0; j < kAcc; ++j) {
     F v = acc[j] / ev;
-    v = v < zero ? zero : v;
-    v = v > top ? top : v;
-    v = v + big;
-    Store(bits + j * L, v);
+    v = top < v ? top : v;
+    Store(bits + j * L, v + big);
   }
 }
 
@@ -324,49 +324,64 @@ Band::Band(const Frame& frame, const Taps& taps) : f_(frame), t_(taps) {
   const Kernels& k = Current();
   kernels_ = &k;
   block_ = kAcc * k.lanes;
-  strips_ = (std::max<Long>(f_.W, 0) + kStrip - 1) / kStrip;
   ringRows_ = 2 * t_.h + 1;
-  // The weights, then e, 255 and 2^23 for the bytes.
-  gs_.resize(static_cast<size_t>((ringRows_ + 3) * kLanesMax));
-  for (Long i = 0; i < ringRows_ + 3; ++i) {
-    const float v = i < ringRows_ ? t_.g[i] : i == ringRows_ ? t_.e : i == ringRows_ + 1 ? 255.0f : 8388608.0f;
+  // The widest strip whose ring stays within the budget, a whole number of
+  // the widest blocks; the ring rows a little further apart than that, so
+  // that rows a power of two apart do not share cache sets.
+  strip_ = std::max<Long>(kStripUnit, kRingBudget / (static_cast<Long>(sizeof(float)) * ringRows_) / kStripUnit *
+                                          kStripUnit);
+  strip_ = std::min(strip_, RoundUp(std::max<Long>(f_.W, 1), kStripUnit));
+  stride_ = strip_ + 16;
+  strips_ = (std::max<Long>(f_.W, 0) + strip_ - 1) / strip_;
+  // The weights, then what the bytes need (see ToBits).
+  const float tail[] = {t_.e, 255.0f, 8388608.0f};
+  constexpr Long kTail = sizeof tail / sizeof tail[0];
+  gs_.resize(static_cast<size_t>((ringRows_ + kTail) * kLanesMax));
+  for (Long i = 0; i < ringRows_ + kTail; ++i) {
+    const float v = i < ringRows_ ? t_.g[i] : tail[i - ringRows_];
     for (Long j = 0; j < kLanesMax; ++j) gs_[static_cast<size_t>(i * kLanesMax + j)] = v;
   }
-  const size_t ringFloats = static_cast<size_t>(strips_) * static_cast<size_t>(ringRows_) * kStrip;
-  const size_t extFloats = static_cast<size_t>(RoundUp(kStrip + 2 * t_.h, 16));
+  const size_t ringFloats = static_cast<size_t>(strips_) * static_cast<size_t>(ringRows_) * static_cast<size_t>(stride_);
+  const size_t extFloats = static_cast<size_t>(RoundUp(strip_ + 2 * t_.h, 16));
   constexpr size_t kAlign = 64;
-  const size_t bytes = (ringFloats + extFloats) * sizeof(float) + kStrip * sizeof(int32_t);
+  const size_t bytes =
+      (ringFloats + 2 * extFloats) * sizeof(float) + static_cast<size_t>(strip_) * sizeof(int32_t);
   memory_.reset(std::aligned_alloc(kAlign, (bytes + kAlign - 1) / kAlign * kAlign));
   if (!memory_) throw std::bad_alloc();
   ring_ = static_cast<float*>(memory_.get());
-  ext_ = ring_ + ringFloats;
-  bits_ = reinterpret_cast<int32_t*>(ext_ + extFloats);
+  ext_[0] = ring_ + ringFloats;
+  ext_[1] = ext_[0] + extFloats;
+  bits_ = reinterpret_cast<int32_t*>(ext_[1] + extFloats);
   rows_.resize(static_cast<size_t>(ringRows_));
 }
 
-// The row pass of row y over one strip into its ring row: the strip's
-// source pixels with h more on either side, those beyond the image taking
-// its edge pixels.
-void Band::RowPass(Long strip, Long y, Long slot) {
+// One strip of source row y as Singles in ext: the strip's pixels with h
+// more on either side, those beyond the image taking its edge pixels.
+void Band::Widen(Long strip, Long y, float* ext) {
   const Kernels& k = *static_cast<const Kernels*>(kernels_);
-  const Long h = t_.h, xs = strip * kStrip;
-  const Long n = RoundUp(std::min(kStrip, f_.W - xs), block_);
-  const Long len = n + 2 * h;
+  const Long h = t_.h, xs = strip * strip_;
+  const Long len = RoundUp(std::min(strip_, f_.W - xs), block_) + 2 * h;
   const uint8_t* src = f_.px + static_cast<size_t>(y) * static_cast<size_t>(f_.S);
   // ext[i] holds column xs - h + i; [a, b) of them lie inside the image.
   const Long a = std::min(len, std::max<Long>(0, h - xs));
   const Long b = std::max(a, std::min(len, f_.W - xs + h));
   const float first = static_cast<float>(src[0]), last = static_cast<float>(src[f_.W - 1]);
-  for (Long i = 0; i < a; ++i) ext_[i] = first;
-  k.toFloats(src + xs - h + a, ext_ + a, b - a);
-  for (Long i = b; i < len; ++i) ext_[i] = last;
+  for (Long i = 0; i < a; ++i) ext[i] = first;
+  k.toFloats(src + xs - h + a, ext + a, b - a);
+  for (Long i = b; i < len; ++i) ext[i] = last;
   // The strips go down the rows, a page apart: the same strip of a few rows
   // further down is fetched ahead, as the hardware does not cross pages.
   if (y + kAhead < f_.H)
     for (Long i = a; i < b; i += 64) __builtin_prefetch(src + kAhead * f_.S + xs - h + i);
+}
+
+// The row pass of one strip from ext (as Widen left it) into ring row `slot`.
+void Band::RowPass(Long strip, Long slot, const float* ext) {
+  const Kernels& k = *static_cast<const Kernels*>(kernels_);
+  const Long n = RoundUp(std::min(strip_, f_.W - strip * strip_), block_);
   float* ring = ring_ + (static_cast<size_t>(strip) * static_cast<size_t>(ringRows_) + static_cast<size_t>(slot)) *
-                            kStrip;
-  k.rowPass(ext_, ring, n, gs_.data(), h);
+                            static_cast<size_t>(stride_);
+  k.rowPass(ext, ring, n, gs_.data(), t_.h);
 }
 
 // The column pass of result row y over one strip, from the ring rows of the
@@ -375,10 +390,10 @@ void Band::RowPass(Long strip, Long y, Long slot) {
 // are written.
 void Band::ColPass(Long strip, Long y, Long slot) {
   const Kernels& k = *static_cast<const Kernels*>(kernels_);
-  const Long h = t_.h, xs = strip * kStrip;
-  const Long w = std::min(kStrip, f_.W - xs);
+  const Long h = t_.h, xs = strip * strip_;
+  const Long w = std::min(strip_, f_.W - xs);
   const Long n = RoundUp(w, block_);
-  const float* ring = ring_ + static_cast<size_t>(strip) * static_cast<size_t>(ringRows_) * kStrip;
+  const float* ring = ring_ + static_cast<size_t>(strip) * static_cast<size_t>(ringRows_) * static_cast<size_t>(stride_);
   Long yy = std::max<Long>(y - h, 0);
   for (Long i = 0; i < ringRows_; ++i) {
     const Long want = std::clamp<Long>(y - h + i, 0, f_.H - 1);
@@ -386,7 +401,7 @@ void Band::ColPass(Long strip, Long y, Long slot) {
       yy = want;
       slot = slot + 1 == ringRows_ ? 0 : slot + 1;
     }
-    rows_[static_cast<size_t>(i)] = ring + static_cast<size_t>(slot) * kStrip;
+    rows_[static_cast<size_t>(i)] = ring + static_cast<size_t>(slot) * static_cast<size_t>(stride_);
   }
   uint8_t* dst = f_.out + static_cast<size_t>(y) * static_cast<size_t>(f_.S) + static_cast<size_t>(xs);
   if (y + kAhead < f_.H)
@@ -410,13 +425,21 @@ void Band::Run(Long y0, Long y1) {
   Long end = start;
   // Row-pass row r lives in ring row r mod (2h + 1); the slots are counted
   // along rather than divided out.
+  // A source row is widened one row ahead of its row pass, into the other
+  // of two buffers: the row pass then reads values stored well before,
+  // rather than straddling stores still on their way.
   const Long startSlot = start % ringRows_, firstSlot = std::max<Long>(y0 - h, 0) % ringRows_;
+  const Long last = std::min(f_.H - 1, y1 - 1 + h);  // the last row-pass row needed
   for (Long s = 0; s < strips_; ++s) {
     Long c = start, cs = startSlot, fs = firstSlot;
+    int cur = 0;
+    if (c <= last) Widen(s, c, ext_[0]);
     for (Long y = y0; y < y1; ++y) {
       const Long need = std::min(f_.H - 1, y + h);
       for (; c <= need; ++c) {
-        RowPass(s, c, cs);
+        if (c + 1 <= last) Widen(s, c + 1, ext_[cur ^ 1]);
+        RowPass(s, cs, ext_[cur]);
+        cur ^= 1;
         cs = cs + 1 == ringRows_ ? 0 : cs + 1;
       }
       ColPass(s, y, fs);

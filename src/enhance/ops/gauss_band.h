@@ -20,7 +20,11 @@
 
 namespace vt::gauss_detail {
 
-constexpr Long kStrip = 256;  // columns of one strip (a multiple of every clone's block)
+// A strip's columns are a multiple of this (every clone's block divides it),
+// and its ring of 2h + 1 rows stays within the budget, so that it is read
+// back from the first-level cache.
+constexpr Long kStripUnit = 128;
+constexpr Long kRingBudget = 32 * 1024;  // bytes
 
 // The lanes of the kernels in use: 16, 8 or 4.
 int ActiveLanes();
@@ -67,19 +71,21 @@ class Band {
   void Run(Long y0, Long y1);
 
  private:
-  void RowPass(Long strip, Long y, Long slot);
+  void Widen(Long strip, Long y, float* ext);
+  void RowPass(Long strip, Long slot, const float* ext);
   void ColPass(Long strip, Long y, Long slot);
 
   Frame f_;
   Taps t_;
   const void* kernels_ = nullptr;  // the clone chosen when the band was made
+  Long strip_ = 0, stride_ = 0;  // columns of a strip; floats from one ring row to the next
   Long strips_ = 0, ringRows_ = 0, block_ = 0;
   struct Free {
     void operator()(void* p) const { std::free(p); }
   };
   std::unique_ptr<void, Free> memory_;  // the one allocation below
-  float* ring_ = nullptr;  // [strip][ring row][kStrip]
-  float* ext_ = nullptr;   // one strip of a source row with h values either side
+  float* ring_ = nullptr;  // [strip][ring row][stride_]
+  float* ext_[2] = {};     // strips of two source rows with h values either side
   int32_t* bits_ = nullptr;  // one strip of the column pass before it becomes bytes
   std::vector<float> gs_;  // each weight 16 times over, a ready vector for every clone
   std::vector<const float*> rows_;
