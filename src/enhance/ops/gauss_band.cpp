@@ -79,29 +79,41 @@ VT_GAUSS_INLINE const P* Fresh(const P* p) {
 
 // out(x) = sum over i of ext(x + i) x g(i), i = 0..taps - 1 in order, for x
 // in [0, n), n a multiple of the block. T > 0 fixes the taps at compile time.
+//
+// ext comes twice, a at a 64-byte boundary and b (the same values) 32 bytes
+// past one: a 32-byte load that would straddle two cache lines in one lies
+// within a line in the other, and a straddling load costs the processor
+// twice. For 8 lanes, vector j of tap i reads b where (8j + i) mod 16 lies in
+// 9..15; the other widths read a only.
 template <int L, int T>
-VT_GAUSS_INLINE void RowPassBody(const float* __restrict__ ext, float* __restrict__ out, Long n, const float* gs,
-                                 Long taps) {
+VT_GAUSS_INLINE void RowPassBody(const float* __restrict__ a, const float* __restrict__ b, float* __restrict__ out,
+                                 Long n, const float* gs, Long taps) {
   typedef typename Vec<L>::F F;
   if (T > 0) taps = T;
   for (Long xb = 0; xb < n; xb += kAcc * L) {
-    const float* e = ext + xb;
     const float* gb = Fresh(gs);
     F acc[kAcc], w;
     Load(w, gb);
 #pragma GCC unroll 8
     for (int j = 0; j < kAcc; ++j) {
       F v;
-      Load(v, e + j * L);
+      Load(v, a + xb + j * L);
       acc[j] = v * w;
     }
 #pragma GCC unroll 1
     for (Long i = 1; i < taps; ++i) {
       Load(w, gb + i * kLanesMax);
+      const float* even = a + xb + i;  // vectors j = 0, 2, ...
+      const float* odd = a + xb + i;   // vectors j = 1, 3, ...
+      if (L == 8) {
+        const Long m = i & 15;
+        if (m > 8) even = b + xb + i;
+        if (m < 8) odd = b + xb + i;
+      }
 #pragma GCC unroll 8
       for (int j = 0; j < kAcc; ++j) {
         F v;
-        Load(v, e + j * L + i);
+        Load(v, (j & 1 ? odd : even) + j * L);
         acc[j] = acc[j] + v * w;
       }
     }
@@ -117,15 +129,15 @@ VT_GAUSS_INLINE void RowPassBody(const float* __restrict__ ext, float* __restric
 // non-negative weights are never below 0 (nor -0), so the lower limit would
 // change nothing and is left out. k holds e, 255 and 2^23, each as a ready
 // vector of kLanesMax floats.
-template <int L>
-VT_GAUSS_INLINE void ToBits(typename Vec<L>::F (&acc)[kAcc], const float* k, int32_t* __restrict__ bits) {
+template <int L, int N>
+VT_GAUSS_INLINE void ToBits(typename Vec<L>::F (&acc)[N], const float* k, int32_t* __restrict__ bits) {
   typedef typename Vec<L>::F F;
   F ev, top, big;
   Load(ev, k);
   Load(top, k + kLanesMax);
   Load(big, k + 2 * kLanesMax);
 #pragma GCC unroll 8
-  for (int j = 0; j < kAcc; ++j) {
+  for (int j = 0; j < N; ++j) {
     F v = acc[j] / ev;
     v = top < v ? top : v;
     Store(bits + j * L, v + big);
@@ -166,19 +178,86 @@ VT_GAUSS_INLINE void ColPassBody(const float* const* rows, Long n, const float* 
         acc[j] = acc[j] + v * w;
       }
     }
-    ToBits<L>(acc, gb + taps * kLanesMax, bits + xb);
+    ToBits<L, kAcc>(acc, gb + taps * kLanesMax, bits + xb);
+  }
+}
+
+// Two result rows at once: bits0 from rows[0 .. taps - 1] and bits1 from
+// rows[1 .. taps], each row read once for both (the same sums in the same
+// order as two calls of the above), for x in [0, n), n a multiple of the
+// block.
+template <int L>
+VT_GAUSS_INLINE void ColPass2Body(const float* const* rows, Long n, const float* gs, Long taps,
+                                  int32_t* __restrict__ bits0, int32_t* __restrict__ bits1) {
+  typedef typename Vec<L>::F F;
+  constexpr int N = kAcc / 2;
+  for (Long xb = 0; xb < n; xb += N * L) {
+    const float* gb = Fresh(gs);
+    F a0[N], a1[N], w, prev;
+    Load(w, gb);
+    const float* r = rows[0] + xb;
+#pragma GCC unroll 8
+    for (int j = 0; j < N; ++j) {
+      F v;
+      Load(v, r + j * L);
+      a0[j] = v * w;
+    }
+    // Row i is tap i of the first result row and tap i - 1 of the second.
+    prev = w;
+    r = rows[1] + xb;
+    if (taps > 1) {
+      Load(w, gb + kLanesMax);
+#pragma GCC unroll 8
+      for (int j = 0; j < N; ++j) {
+        F v;
+        Load(v, r + j * L);
+        a1[j] = v * prev;
+        a0[j] = a0[j] + v * w;
+      }
+    } else {
+#pragma GCC unroll 8
+      for (int j = 0; j < N; ++j) {
+        F v;
+        Load(v, r + j * L);
+        a1[j] = v * prev;
+      }
+    }
+#pragma GCC unroll 1
+    for (Long i = 2; i < taps; ++i) {
+      prev = w;
+      Load(w, gb + i * kLanesMax);
+      r = rows[i] + xb;
+#pragma GCC unroll 8
+      for (int j = 0; j < N; ++j) {
+        F v;
+        Load(v, r + j * L);
+        a0[j] = a0[j] + v * w;
+        a1[j] = a1[j] + v * prev;
+      }
+    }
+    if (taps > 1) {
+      r = rows[taps] + xb;
+#pragma GCC unroll 8
+      for (int j = 0; j < N; ++j) {
+        F v;
+        Load(v, r + j * L);
+        a1[j] = a1[j] + v * w;
+      }
+    }
+    ToBits<L, N>(a0, gb + taps * kLanesMax, bits0 + xb);
+    ToBits<L, N>(a1, gb + taps * kLanesMax, bits1 + xb);
   }
 }
 
 // The half-widths of the Gaussian's three radii get kernels of their own
 // (all taps unrolled, the weights held in registers); any other the loop.
 template <int L>
-VT_GAUSS_INLINE void RowPassL(const float* ext, float* out, Long n, const float* gs, Long h) {
+VT_GAUSS_INLINE void RowPassL(const float* a, const float* b, float* out, Long n, const float* gs, Long h) {
   switch (h) {
-    case 3: RowPassBody<L, 7>(ext, out, n, gs, 7); return;
-    case 6: RowPassBody<L, 13>(ext, out, n, gs, 13); return;
-    case 8: RowPassBody<L, 17>(ext, out, n, gs, 17); return;
-    default: RowPassBody<L, 0>(ext, out, n, gs, 2 * h + 1); return;
+    case 3: RowPassBody<L, 7>(a, b, out, n, gs, 7); return;
+    case 6: RowPassBody<L, 13>(a, b, out, n, gs, 13); return;
+    case 8: RowPassBody<L, 17>(a, b, out, n, gs, 17); return;
+    default: RowPassBody<L, 0>(a, b, out, n, gs, 2 * h + 1); return;
   }
 }
 // The column pass of n values (a multiple of the block) through `bits`,
@@ -195,58 +274,93 @@ VT_GAUSS_INLINE void ColPassL(const float* const* rows, Long n, const float* gs,
   LowBytes(bits, w, out);
 }
 
-// Bytes to Singles, n of them (a plain loop the vectoriser widens).
-VT_GAUSS_INLINE void ToFloatsL(const uint8_t* __restrict__ p, float* __restrict__ f, Long n) {
-  for (Long x = 0; x < n; ++x) f[x] = static_cast<float>(p[x]);
+// Result rows y and y + 1 of n values through bits0 and bits1 (rows holds
+// the 2h + 2 rows from y - h), the first w of each to out0 and out1.
+template <int L>
+VT_GAUSS_INLINE void ColPass2L(const float* const* rows, Long n, const float* gs, Long h, int32_t* bits0,
+                               int32_t* bits1, uint8_t* out0, uint8_t* out1, Long w) {
+  ColPass2Body<L>(rows, n, gs, 2 * h + 1, bits0, bits1);
+  LowBytes(bits0, w, out0);
+  LowBytes(bits1, w, out1);
+}
+
+// Bytes to Singles, n of them, into f and g (a plain loop the vectoriser
+// widens).
+VT_GAUSS_INLINE void ToFloatsL(const uint8_t* __restrict__ p, float* __restrict__ f, float* __restrict__ g, Long n) {
+  for (Long x = 0; x < n; ++x) {
+    const float v = static_cast<float>(p[x]);
+    f[x] = v;
+    g[x] = v;
+  }
 }
 
 struct Kernels {
   int lanes;
   const char* name;
-  void (*rowPass)(const float* ext, float* out, Long n, const float* gs, Long h);
+  void (*rowPass)(const float* a, const float* b, float* out, Long n, const float* gs, Long h);
   void (*colPass)(const float* const* rows, Long n, const float* gs, Long h, int32_t* bits, uint8_t* out,
                   Long w);
-  void (*toFloats)(const uint8_t* p, float* f, Long n);
+  void (*colPass2)(const float* const* rows, Long n, const float* gs, Long h, int32_t* bits0, int32_t* bits1,
+                   uint8_t* out0, uint8_t* out1, Long w);
+  void (*toFloats)(const uint8_t* p, float* f, float* g, Long n);
 };
 
-void RowPass4(const float* ext, float* out, Long n, const float* gs, Long h) { RowPassL<4>(ext, out, n, gs, h); }
+void RowPass4(const float* a, const float* b, float* out, Long n, const float* gs, Long h) {
+  RowPassL<4>(a, b, out, n, gs, h);
+}
 void ColPass4(const float* const* rows, Long n, const float* gs, Long h, int32_t* bits,
                   uint8_t* out, Long w) {
   ColPassL<4>(rows, n, gs, h, bits, out, w);
 }
-void ToFloats4(const uint8_t* p, float* f, Long n) { ToFloatsL(p, f, n); }
-const Kernels kPlain{4, "plain", RowPass4, ColPass4, ToFloats4};
+void ColPass24(const float* const* rows, Long n, const float* gs, Long h, int32_t* bits0,
+                   int32_t* bits1, uint8_t* out0, uint8_t* out1, Long w) {
+  ColPass2L<4>(rows, n, gs, h, bits0, bits1, out0, out1, w);
+}
+void ToFloats4(const uint8_t* p, float* f, float* g, Long n) { ToFloatsL(p, f, g, n); }
+const Kernels kPlain{4, "plain", RowPass4, ColPass4, ColPass24, ToFloats4};
 
 #if defined(VT_GAUSS_X86)
-VT_GAUSS_AVX2 void RowPass8(const float* ext, float* out, Long n, const float* gs, Long h) {
-  RowPassL<8>(ext, out, n, gs, h);
+VT_GAUSS_AVX2 void RowPass8(const float* a, const float* b, float* out, Long n, const float* gs, Long h) {
+  RowPassL<8>(a, b, out, n, gs, h);
 }
 VT_GAUSS_AVX2 void ColPass8(const float* const* rows, Long n, const float* gs, Long h, int32_t* bits,
                   uint8_t* out, Long w) {
   ColPassL<8>(rows, n, gs, h, bits, out, w);
 }
-VT_GAUSS_AVX2 void ToFloats8(const uint8_t* p, float* f, Long n) { ToFloatsL(p, f, n); }
-const Kernels kAvx2{8, "avx2", RowPass8, ColPass8, ToFloats8};
+VT_GAUSS_AVX2 void ColPass28(const float* const* rows, Long n, const float* gs, Long h, int32_t* bits0,
+                                 int32_t* bits1, uint8_t* out0, uint8_t* out1, Long w) {
+  ColPass2L<8>(rows, n, gs, h, bits0, bits1, out0, out1, w);
+}
+VT_GAUSS_AVX2 void ToFloats8(const uint8_t* p, float* f, float* g, Long n) { ToFloatsL(p, f, g, n); }
+const Kernels kAvx2{8, "avx2", RowPass8, ColPass8, ColPass28, ToFloats8};
 
-VT_GAUSS_AVX2 void RowPass16On8(const float* ext, float* out, Long n, const float* gs, Long h) {
-  RowPassL<16>(ext, out, n, gs, h);
+VT_GAUSS_AVX2 void RowPass16On8(const float* a, const float* b, float* out, Long n, const float* gs, Long h) {
+  RowPassL<16>(a, b, out, n, gs, h);
 }
 VT_GAUSS_AVX2 void ColPass16On8(const float* const* rows, Long n, const float* gs, Long h, int32_t* bits,
                   uint8_t* out, Long w) {
   ColPassL<16>(rows, n, gs, h, bits, out, w);
 }
-VT_GAUSS_AVX2 void ToFloats16On8(const uint8_t* p, float* f, Long n) { ToFloatsL(p, f, n); }
-const Kernels kAvx2x16{16, "avx2x16", RowPass16On8, ColPass16On8, ToFloats16On8};
+VT_GAUSS_AVX2 void ColPass216On8(const float* const* rows, Long n, const float* gs, Long h, int32_t* bits0,
+                                 int32_t* bits1, uint8_t* out0, uint8_t* out1, Long w) {
+  ColPass2L<16>(rows, n, gs, h, bits0, bits1, out0, out1, w);
+}
+VT_GAUSS_AVX2 void ToFloats16On8(const uint8_t* p, float* f, float* g, Long n) { ToFloatsL(p, f, g, n); }
+const Kernels kAvx2x16{16, "avx2x16", RowPass16On8, ColPass16On8, ColPass216On8, ToFloats16On8};
 
-VT_GAUSS_AVX512 void RowPass16(const float* ext, float* out, Long n, const float* gs, Long h) {
-  RowPassL<16>(ext, out, n, gs, h);
+VT_GAUSS_AVX512 void RowPass16(const float* a, const float* b, float* out, Long n, const float* gs, Long h) {
+  RowPassL<16>(a, b, out, n, gs, h);
 }
 VT_GAUSS_AVX512 void ColPass16(const float* const* rows, Long n, const float* gs, Long h, int32_t* bits,
                   uint8_t* out, Long w) {
   ColPassL<16>(rows, n, gs, h, bits, out, w);
 }
-VT_GAUSS_AVX512 void ToFloats16(const uint8_t* p, float* f, Long n) { ToFloatsL(p, f, n); }
-const Kernels kAvx512{16, "avx512", RowPass16, ColPass16, ToFloats16};
+VT_GAUSS_AVX512 void ColPass216(const float* const* rows, Long n, const float* gs, Long h, int32_t* bits0,
+                                   int32_t* bits1, uint8_t* out0, uint8_t* out1, Long w) {
+  ColPass2L<16>(rows, n, gs, h, bits0, bits1, out0, out1, w);
+}
+VT_GAUSS_AVX512 void ToFloats16(const uint8_t* p, float* f, float* g, Long n) { ToFloatsL(p, f, g, n); }
+const Kernels kAvx512{16, "avx512", RowPass16, ColPass16, ColPass216, ToFloats16};
 
 bool CpuHasAvx2() { return __builtin_cpu_supports("avx2"); }
 bool CpuHasAvx512() {
@@ -324,7 +438,7 @@ Band::Band(const Frame& frame, const Taps& taps) : f_(frame), t_(taps) {
   const Kernels& k = Current();
   kernels_ = &k;
   block_ = kAcc * k.lanes;
-  ringRows_ = 2 * t_.h + 1;
+  ringRows_ = 2 * t_.h + 2;
   // The widest strip whose ring stays within the budget, a whole number of
   // the widest blocks; the ring rows a little further apart than that, so
   // that rows a power of two apart do not share cache sets.
@@ -336,29 +450,38 @@ Band::Band(const Frame& frame, const Taps& taps) : f_(frame), t_(taps) {
   // The weights, then what the bytes need (see ToBits).
   const float tail[] = {t_.e, 255.0f, 8388608.0f};
   constexpr Long kTail = sizeof tail / sizeof tail[0];
-  gs_.resize(static_cast<size_t>((ringRows_ + kTail) * kLanesMax));
-  for (Long i = 0; i < ringRows_ + kTail; ++i) {
-    const float v = i < ringRows_ ? t_.g[i] : tail[i - ringRows_];
+  const Long nTaps = 2 * t_.h + 1;
+  gs_.resize(static_cast<size_t>((nTaps + kTail) * kLanesMax));
+  for (Long i = 0; i < nTaps + kTail; ++i) {
+    const float v = i < nTaps ? t_.g[i] : tail[i - nTaps];
     for (Long j = 0; j < kLanesMax; ++j) gs_[static_cast<size_t>(i * kLanesMax + j)] = v;
   }
   const size_t ringFloats = static_cast<size_t>(strips_) * static_cast<size_t>(ringRows_) * static_cast<size_t>(stride_);
-  const size_t extFloats = static_cast<size_t>(RoundUp(strip_ + 2 * t_.h, 16));
+  // Two widened rows, each twice: at a 64-byte boundary and 32 bytes past one.
+  const size_t extFloats = static_cast<size_t>(RoundUp(strip_ + 2 * t_.h, 16)) + 16;
   constexpr size_t kAlign = 64;
   const size_t bytes =
-      (ringFloats + 2 * extFloats) * sizeof(float) + static_cast<size_t>(strip_) * sizeof(int32_t);
+      (ringFloats + 4 * extFloats) * sizeof(float) + 2 * static_cast<size_t>(strip_) * sizeof(int32_t);
   memory_.reset(std::aligned_alloc(kAlign, (bytes + kAlign - 1) / kAlign * kAlign));
   if (!memory_) throw std::bad_alloc();
   ring_ = static_cast<float*>(memory_.get());
-  ext_[0] = ring_ + ringFloats;
-  ext_[1] = ext_[0] + extFloats;
-  bits_ = reinterpret_cast<int32_t*>(ext_[1] + extFloats);
+  float* e = ring_ + ringFloats;
+  for (int i = 0; i < 2; ++i) {
+    ext_[i] = e;
+    extB_[i] = e + extFloats + 8;
+    e += 2 * extFloats;
+  }
+  bits_ = reinterpret_cast<int32_t*>(e);
   rows_.resize(static_cast<size_t>(ringRows_));
 }
 
-// One strip of source row y as Singles in ext: the strip's pixels with h
-// more on either side, those beyond the image taking its edge pixels.
-void Band::Widen(Long strip, Long y, float* ext) {
+// One strip of source row y as Singles in widened buffer `which` (both of
+// its copies): the strip's pixels with h more on either side, those beyond
+// the image taking its edge pixels.
+void Band::Widen(Long strip, Long y, int which) {
   const Kernels& k = *static_cast<const Kernels*>(kernels_);
+  float* ea = ext_[which];
+  float* eb = extB_[which];
   const Long h = t_.h, xs = strip * strip_;
   const Long len = RoundUp(std::min(strip_, f_.W - xs), block_) + 2 * h;
   const uint8_t* src = f_.px + static_cast<size_t>(y) * static_cast<size_t>(f_.S);
@@ -366,36 +489,37 @@ void Band::Widen(Long strip, Long y, float* ext) {
   const Long a = std::min(len, std::max<Long>(0, h - xs));
   const Long b = std::max(a, std::min(len, f_.W - xs + h));
   const float first = static_cast<float>(src[0]), last = static_cast<float>(src[f_.W - 1]);
-  for (Long i = 0; i < a; ++i) ext[i] = first;
-  k.toFloats(src + xs - h + a, ext + a, b - a);
-  for (Long i = b; i < len; ++i) ext[i] = last;
+  for (Long i = 0; i < a; ++i) ea[i] = eb[i] = first;
+  k.toFloats(src + xs - h + a, ea + a, eb + a, b - a);
+  for (Long i = b; i < len; ++i) ea[i] = eb[i] = last;
   // The strips go down the rows, a page apart: the same strip of a few rows
   // further down is fetched ahead, as the hardware does not cross pages.
   if (y + kAhead < f_.H)
     for (Long i = a; i < b; i += 64) __builtin_prefetch(src + kAhead * f_.S + xs - h + i);
 }
 
-// The row pass of one strip from ext (as Widen left it) into ring row `slot`.
-void Band::RowPass(Long strip, Long slot, const float* ext) {
+// The row pass of one strip from widened buffer `which` into ring row `slot`.
+void Band::RowPass(Long strip, Long slot, int which) {
   const Kernels& k = *static_cast<const Kernels*>(kernels_);
   const Long n = RoundUp(std::min(strip_, f_.W - strip * strip_), block_);
   float* ring = ring_ + (static_cast<size_t>(strip) * static_cast<size_t>(ringRows_) + static_cast<size_t>(slot)) *
                             static_cast<size_t>(stride_);
-  k.rowPass(ext, ring, n, gs_.data(), t_.h);
+  k.rowPass(ext_[which], extB_[which], ring, n, gs_.data(), t_.h);
 }
 
-// The column pass of result row y over one strip, from the ring rows of the
-// rows y - h .. y + h (those beyond the image taking its edge rows), the
-// first of them in ring row `slot`; only the strip's pixels inside the image
-// are written.
-void Band::ColPass(Long strip, Long y, Long slot) {
+// The column pass of result row y over one strip (and of row y + 1 too
+// when `two`), from the ring rows of the rows y - h on (those beyond the
+// image taking its edge rows), the first of them in ring row `slot`; only
+// the strip's pixels inside the image are written.
+void Band::ColPass(Long strip, Long y, Long slot, bool two) {
   const Kernels& k = *static_cast<const Kernels*>(kernels_);
   const Long h = t_.h, xs = strip * strip_;
   const Long w = std::min(strip_, f_.W - xs);
   const Long n = RoundUp(w, block_);
   const float* ring = ring_ + static_cast<size_t>(strip) * static_cast<size_t>(ringRows_) * static_cast<size_t>(stride_);
+  const Long count = 2 * h + (two ? 2 : 1);
   Long yy = std::max<Long>(y - h, 0);
-  for (Long i = 0; i < ringRows_; ++i) {
+  for (Long i = 0; i < count; ++i) {
     const Long want = std::clamp<Long>(y - h + i, 0, f_.H - 1);
     if (want != yy) {
       yy = want;
@@ -404,9 +528,15 @@ void Band::ColPass(Long strip, Long y, Long slot) {
     rows_[static_cast<size_t>(i)] = ring + static_cast<size_t>(slot) * static_cast<size_t>(stride_);
   }
   uint8_t* dst = f_.out + static_cast<size_t>(y) * static_cast<size_t>(f_.S) + static_cast<size_t>(xs);
-  if (y + kAhead < f_.H)
-    for (Long i = 0; i < w; i += 64) __builtin_prefetch(dst + kAhead * f_.S + i, 1);
-  k.colPass(rows_.data(), n, gs_.data(), h, bits_, dst, w);
+  const Long rows = two ? 2 : 1;
+  if (y + rows - 1 + kAhead < f_.H)
+    for (Long r = 0; r < rows; ++r)
+      for (Long i = 0; i < w; i += 64) __builtin_prefetch(dst + (kAhead + r) * f_.S + i, 1);
+  if (two) {
+    k.colPass2(rows_.data(), n, gs_.data(), h, bits_, bits_ + strip_, dst, dst + f_.S, w);
+  } else {
+    k.colPass(rows_.data(), n, gs_.data(), h, bits_, dst, w);
+  }
 }
 
 void Band::Run(Long y0, Long y1) {
@@ -423,28 +553,32 @@ void Band::Run(Long y0, Long y1) {
     from_ = start;
   }
   Long end = start;
-  // Row-pass row r lives in ring row r mod (2h + 1); the slots are counted
-  // along rather than divided out.
+  // Row-pass row r lives in ring row r mod (2h + 2); the slots are counted
+  // along rather than divided out. The result rows go in pairs, which read
+  // each ring row once for both.
   // A source row is widened one row ahead of its row pass, into the other
   // of two buffers: the row pass then reads values stored well before,
   // rather than straddling stores still on their way.
   const Long startSlot = start % ringRows_, firstSlot = std::max<Long>(y0 - h, 0) % ringRows_;
   const Long last = std::min(f_.H - 1, y1 - 1 + h);  // the last row-pass row needed
+  auto step = [this](Long& slot) { slot = slot + 1 == ringRows_ ? 0 : slot + 1; };
   for (Long s = 0; s < strips_; ++s) {
     Long c = start, cs = startSlot, fs = firstSlot;
     int cur = 0;
-    if (c <= last) Widen(s, c, ext_[0]);
-    for (Long y = y0; y < y1; ++y) {
-      const Long need = std::min(f_.H - 1, y + h);
+    if (c <= last) Widen(s, c, 0);
+    for (Long y = y0; y < y1;) {
+      const bool two = y + 1 < y1;
+      const Long need = std::min(f_.H - 1, y + (two ? 1 : 0) + h);
       for (; c <= need; ++c) {
-        if (c + 1 <= last) Widen(s, c + 1, ext_[cur ^ 1]);
-        RowPass(s, cs, ext_[cur]);
+        if (c + 1 <= last) Widen(s, c + 1, cur ^ 1);
+        RowPass(s, cs, cur);
         cur ^= 1;
-        cs = cs + 1 == ringRows_ ? 0 : cs + 1;
+        step(cs);
       }
-      ColPass(s, y, fs);
+      ColPass(s, y, fs, two);
       // The first row of the next window moves on once it is inside the image.
-      if (y - h >= 0) fs = fs + 1 == ringRows_ ? 0 : fs + 1;
+      for (Long r = 0; r < (two ? 2 : 1); ++r, ++y)
+        if (y - h >= 0) step(fs);
     }
     end = c;
   }

@@ -1,6 +1,6 @@
 // The two passes of the 8-bit Gaussian blur, streamed through a band of rows
 // small enough for the cache. Each thread runs the row pass of the rows it
-// needs into a ring of 2h + 1 rows and the column pass straight out of that
+// needs into a ring of 2h + 2 rows and the column pass straight out of that
 // ring, one strip of columns at a time, so no plane of Singles is written
 // and read back; the result goes to the bytes at once.
 //
@@ -21,7 +21,7 @@
 namespace vt::gauss_detail {
 
 // A strip's columns are a multiple of this (every clone's block divides it),
-// and its ring of 2h + 1 rows stays within the budget, so that it is read
+// and its ring of 2h + 2 rows stays within the budget, so that it is read
 // back from the first-level cache.
 constexpr Long kStripUnit = 128;
 constexpr Long kRingBudget = 32 * 1024;  // bytes
@@ -71,9 +71,9 @@ class Band {
   void Run(Long y0, Long y1);
 
  private:
-  void Widen(Long strip, Long y, float* ext);
-  void RowPass(Long strip, Long slot, const float* ext);
-  void ColPass(Long strip, Long y, Long slot);
+  void Widen(Long strip, Long y, int which);
+  void RowPass(Long strip, Long slot, int which);
+  void ColPass(Long strip, Long y, Long slot, bool two);
 
   Frame f_;
   Taps t_;
@@ -85,8 +85,9 @@ class Band {
   };
   std::unique_ptr<void, Free> memory_;  // the one allocation below
   float* ring_ = nullptr;  // [strip][ring row][stride_]
-  float* ext_[2] = {};     // strips of two source rows with h values either side
-  int32_t* bits_ = nullptr;  // one strip of the column pass before it becomes bytes
+  float* ext_[2] = {};     // strips of two source rows with h values either side,
+  float* extB_[2] = {};    // and the same 32 bytes off the cache lines
+  int32_t* bits_ = nullptr;  // two strips of the column pass before they become bytes
   std::vector<float> gs_;  // each weight 16 times over, a ready vector for every clone
   std::vector<const float*> rows_;
   // The ring holds the row-pass rows [max(from_, next_ - ringRows_), next_).
