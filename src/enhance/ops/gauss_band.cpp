@@ -7,6 +7,10 @@
 #include <new>
 #include <utility>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 // Vectors of the compiler (GCC and Clang vector extensions): lane-wise IEEE
 // arithmetic, exactly what a scalar loop does for each pixel. The kernel
 // bodies are templates forced inline into plain functions built for each
@@ -149,6 +153,30 @@ VT_GAUSS_INLINE void LowBytes(const int32_t* __restrict__ bits, Long n, uint8_t*
   for (Long x = 0; x < n; ++x) out[x] = static_cast<uint8_t>(bits[x]);
 }
 
+#if defined(VT_GAUSS_X86)
+// The same with AVX2, the result bytes written past the caches in whole
+// 32-byte pieces (they are not read again here, and the lines need not be
+// fetched first); the ends go the ordinary way. Band::Run fences them.
+VT_GAUSS_AVX2 VT_GAUSS_INLINE void StreamBytes(const int32_t* __restrict__ bits, Long n, uint8_t* __restrict__ out) {
+  Long x = 0;
+  for (; x < n && (reinterpret_cast<uintptr_t>(out + x) & 31) != 0; ++x) out[x] = static_cast<uint8_t>(bits[x]);
+  const __m256i low = _mm256_set1_epi32(0xff);
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  for (; x + 32 <= n; x += 32) {
+    const __m256i* p = reinterpret_cast<const __m256i*>(bits + x);
+    const __m256i a = _mm256_and_si256(_mm256_loadu_si256(p), low);
+    const __m256i b = _mm256_and_si256(_mm256_loadu_si256(p + 1), low);
+    const __m256i c = _mm256_and_si256(_mm256_loadu_si256(p + 2), low);
+    const __m256i d = _mm256_and_si256(_mm256_loadu_si256(p + 3), low);
+    // Packing works within 128-bit halves; the permutation puts the four
+    // groups of each half back in order.
+    const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(a, b), _mm256_packus_epi32(c, d));
+    _mm256_stream_si256(reinterpret_cast<__m256i*>(out + x), _mm256_permutevar8x32_epi32(bytes, order));
+  }
+  for (; x < n; ++x) out[x] = static_cast<uint8_t>(bits[x]);
+}
+#endif
+
 // bits(x) = (sum over i of rows[i][x] x g(i), i = 0..taps - 1 in order) / e
 // as above, for x in [0, n), n a multiple of the block.
 template <int L, int T>
@@ -260,28 +288,15 @@ VT_GAUSS_INLINE void RowPassL(const float* a, const float* b, float* out, Long n
     default: RowPassBody<L, 0>(a, b, out, n, gs, 2 * h + 1); return;
   }
 }
-// The column pass of n values (a multiple of the block) through `bits`,
-// the first w of them to `out` as bytes.
+// The column pass of n values (a multiple of the block) into `bits`.
 template <int L>
-VT_GAUSS_INLINE void ColPassL(const float* const* rows, Long n, const float* gs, Long h, int32_t* bits,
-                              uint8_t* out, Long w) {
+VT_GAUSS_INLINE void ColPassL(const float* const* rows, Long n, const float* gs, Long h, int32_t* bits) {
   switch (h) {
     case 3: ColPassBody<L, 7>(rows, n, gs, 7, bits); break;
     case 6: ColPassBody<L, 13>(rows, n, gs, 13, bits); break;
     case 8: ColPassBody<L, 17>(rows, n, gs, 17, bits); break;
     default: ColPassBody<L, 0>(rows, n, gs, 2 * h + 1, bits); break;
   }
-  LowBytes(bits, w, out);
-}
-
-// Result rows y and y + 1 of n values through bits0 and bits1 (rows holds
-// the 2h + 2 rows from y - h), the first w of each to out0 and out1.
-template <int L>
-VT_GAUSS_INLINE void ColPass2L(const float* const* rows, Long n, const float* gs, Long h, int32_t* bits0,
-                               int32_t* bits1, uint8_t* out0, uint8_t* out1, Long w) {
-  ColPass2Body<L>(rows, n, gs, 2 * h + 1, bits0, bits1);
-  LowBytes(bits0, w, out0);
-  LowBytes(bits1, w, out1);
 }
 
 // Bytes to Singles, n of them, into f and g (a plain loop the vectoriser
@@ -308,13 +323,15 @@ struct Kernels {
 void RowPass4(const float* a, const float* b, float* out, Long n, const float* gs, Long h) {
   RowPassL<4>(a, b, out, n, gs, h);
 }
-void ColPass4(const float* const* rows, Long n, const float* gs, Long h, int32_t* bits,
-                  uint8_t* out, Long w) {
-  ColPassL<4>(rows, n, gs, h, bits, out, w);
+void ColPass4(const float* const* rows, Long n, const float* gs, Long h, int32_t* bits, uint8_t* out, Long w) {
+  ColPassL<4>(rows, n, gs, h, bits);
+  LowBytes(bits, w, out);
 }
-void ColPass24(const float* const* rows, Long n, const float* gs, Long h, int32_t* bits0,
-                   int32_t* bits1, uint8_t* out0, uint8_t* out1, Long w) {
-  ColPass2L<4>(rows, n, gs, h, bits0, bits1, out0, out1, w);
+void ColPass24(const float* const* rows, Long n, const float* gs, Long h, int32_t* bits0, int32_t* bits1,
+               uint8_t* out0, uint8_t* out1, Long w) {
+  ColPass2Body<4>(rows, n, gs, 2 * h + 1, bits0, bits1);
+  LowBytes(bits0, w, out0);
+  LowBytes(bits1, w, out1);
 }
 void ToFloats4(const uint8_t* p, float* f, float* g, Long n) { ToFloatsL(p, f, g, n); }
 const Kernels kPlain{4, "plain", RowPass4, ColPass4, ColPass24, ToFloats4};
@@ -324,12 +341,15 @@ VT_GAUSS_AVX2 void RowPass8(const float* a, const float* b, float* out, Long n, 
   RowPassL<8>(a, b, out, n, gs, h);
 }
 VT_GAUSS_AVX2 void ColPass8(const float* const* rows, Long n, const float* gs, Long h, int32_t* bits,
-                  uint8_t* out, Long w) {
-  ColPassL<8>(rows, n, gs, h, bits, out, w);
+                            uint8_t* out, Long w) {
+  ColPassL<8>(rows, n, gs, h, bits);
+  StreamBytes(bits, w, out);
 }
 VT_GAUSS_AVX2 void ColPass28(const float* const* rows, Long n, const float* gs, Long h, int32_t* bits0,
-                                 int32_t* bits1, uint8_t* out0, uint8_t* out1, Long w) {
-  ColPass2L<8>(rows, n, gs, h, bits0, bits1, out0, out1, w);
+                             int32_t* bits1, uint8_t* out0, uint8_t* out1, Long w) {
+  ColPass2Body<8>(rows, n, gs, 2 * h + 1, bits0, bits1);
+  StreamBytes(bits0, w, out0);
+  StreamBytes(bits1, w, out1);
 }
 VT_GAUSS_AVX2 void ToFloats8(const uint8_t* p, float* f, float* g, Long n) { ToFloatsL(p, f, g, n); }
 const Kernels kAvx2{8, "avx2", RowPass8, ColPass8, ColPass28, ToFloats8};
@@ -338,12 +358,15 @@ VT_GAUSS_AVX2 void RowPass16On8(const float* a, const float* b, float* out, Long
   RowPassL<16>(a, b, out, n, gs, h);
 }
 VT_GAUSS_AVX2 void ColPass16On8(const float* const* rows, Long n, const float* gs, Long h, int32_t* bits,
-                  uint8_t* out, Long w) {
-  ColPassL<16>(rows, n, gs, h, bits, out, w);
+                                uint8_t* out, Long w) {
+  ColPassL<16>(rows, n, gs, h, bits);
+  StreamBytes(bits, w, out);
 }
 VT_GAUSS_AVX2 void ColPass216On8(const float* const* rows, Long n, const float* gs, Long h, int32_t* bits0,
                                  int32_t* bits1, uint8_t* out0, uint8_t* out1, Long w) {
-  ColPass2L<16>(rows, n, gs, h, bits0, bits1, out0, out1, w);
+  ColPass2Body<16>(rows, n, gs, 2 * h + 1, bits0, bits1);
+  StreamBytes(bits0, w, out0);
+  StreamBytes(bits1, w, out1);
 }
 VT_GAUSS_AVX2 void ToFloats16On8(const uint8_t* p, float* f, float* g, Long n) { ToFloatsL(p, f, g, n); }
 const Kernels kAvx2x16{16, "avx2x16", RowPass16On8, ColPass16On8, ColPass216On8, ToFloats16On8};
@@ -352,12 +375,15 @@ VT_GAUSS_AVX512 void RowPass16(const float* a, const float* b, float* out, Long 
   RowPassL<16>(a, b, out, n, gs, h);
 }
 VT_GAUSS_AVX512 void ColPass16(const float* const* rows, Long n, const float* gs, Long h, int32_t* bits,
-                  uint8_t* out, Long w) {
-  ColPassL<16>(rows, n, gs, h, bits, out, w);
+                               uint8_t* out, Long w) {
+  ColPassL<16>(rows, n, gs, h, bits);
+  StreamBytes(bits, w, out);
 }
 VT_GAUSS_AVX512 void ColPass216(const float* const* rows, Long n, const float* gs, Long h, int32_t* bits0,
-                                   int32_t* bits1, uint8_t* out0, uint8_t* out1, Long w) {
-  ColPass2L<16>(rows, n, gs, h, bits0, bits1, out0, out1, w);
+                                int32_t* bits1, uint8_t* out0, uint8_t* out1, Long w) {
+  ColPass2Body<16>(rows, n, gs, 2 * h + 1, bits0, bits1);
+  StreamBytes(bits0, w, out0);
+  StreamBytes(bits1, w, out1);
 }
 VT_GAUSS_AVX512 void ToFloats16(const uint8_t* p, float* f, float* g, Long n) { ToFloatsL(p, f, g, n); }
 const Kernels kAvx512{16, "avx512", RowPass16, ColPass16, ColPass216, ToFloats16};
@@ -528,10 +554,6 @@ void Band::ColPass(Long strip, Long y, Long slot, bool two) {
     rows_[static_cast<size_t>(i)] = ring + static_cast<size_t>(slot) * static_cast<size_t>(stride_);
   }
   uint8_t* dst = f_.out + static_cast<size_t>(y) * static_cast<size_t>(f_.S) + static_cast<size_t>(xs);
-  const Long rows = two ? 2 : 1;
-  if (y + rows - 1 + kAhead < f_.H)
-    for (Long r = 0; r < rows; ++r)
-      for (Long i = 0; i < w; i += 64) __builtin_prefetch(dst + (kAhead + r) * f_.S + i, 1);
   if (two) {
     k.colPass2(rows_.data(), n, gs_.data(), h, bits_, bits_ + strip_, dst, dst + f_.S, w);
   } else {
@@ -583,6 +605,9 @@ void Band::Run(Long y0, Long y1) {
     end = c;
   }
   next_ = end;
+#if defined(VT_GAUSS_X86)
+  _mm_sfence();  // the streamed result bytes are in memory before the rows are reported
+#endif
 }
 
 }  // namespace vt::gauss_detail
