@@ -15,7 +15,7 @@ using gauss_detail::Band;
 // chunks are long, about two for every thread.
 Long GaussChunkRows(Long H, Long h, int threads) {
   if (threads <= 1) return 64;  // one band goes down the whole image
-  const Long share = (H + 2 * threads - 1) / (2 * static_cast<Long>(threads));
+  const Long share = (H + 8 * threads - 1) / (8 * static_cast<Long>(threads));
   return std::max<Long>(share, 8 * h);
 }
 
