@@ -127,13 +127,14 @@ VT_GAUSS_INLINE void RowPassBody(const float* __restrict__ a, const float* __res
 }
 
 // The bytes of a block: each sum divided by e, limited to 0..255 and rounded
-// half to even. Adding 2^23 to a value in 0..255 rounds it so (in the
-// default rounding mode) and leaves the whole number in the low byte of its
-// bits, which go to `bits`. The sums of non-negative values with
-// non-negative weights are never below 0 (nor -0), so the lower limit would
-// change nothing and is left out. k holds e, 255 and 2^23, each as a ready
-// vector of kLanesMax floats.
-template <int L, int N>
+// half to even. The sums of non-negative values with non-negative weights
+// are never below 0 (nor -0), so the lower limit would change nothing and is
+// left out. With kWhole, 2^23 is added, which rounds a value in 0..255 so
+// (in the default rounding mode) and leaves the whole number in the low byte
+// of its bits; without, the limited quotients go out as they are, for a
+// conversion that rounds the same way (StreamBytes). k holds e, 255 and
+// 2^23, each as a ready vector of kLanesMax floats.
+template <int L, int N, bool kWhole>
 VT_GAUSS_INLINE void ToBits(typename Vec<L>::F (&acc)[N], const float* k, int32_t* __restrict__ bits) {
   typedef typename Vec<L>::F F;
   F ev, top, big;
@@ -144,42 +145,46 @@ VT_GAUSS_INLINE void ToBits(typename Vec<L>::F (&acc)[N], const float* k, int32_
   for (int j = 0; j < N; ++j) {
     F v = acc[j] / ev;
     v = top < v ? top : v;
-    Store(bits + j * L, v + big);
+    if (kWhole) v = v + big;
+    Store(bits + j * L, v);
   }
 }
 
-// The low bytes of n values (a plain loop the vectoriser packs).
+// The low bytes of n values as ToBits<..., true> left them (a plain loop the
+// vectoriser packs).
 VT_GAUSS_INLINE void LowBytes(const int32_t* __restrict__ bits, Long n, uint8_t* __restrict__ out) {
   for (Long x = 0; x < n; ++x) out[x] = static_cast<uint8_t>(bits[x]);
 }
 
 #if defined(VT_GAUSS_X86)
-// The same with AVX2, the result bytes written past the caches in whole
-// 32-byte pieces (they are not read again here, and the lines need not be
-// fetched first); the ends go the ordinary way. Band::Run fences them.
+// The bytes of n quotients as ToBits<..., false> left them, with AVX2: the
+// conversion to whole numbers rounds half to even (the default rounding
+// mode), as the rule does, and the result bytes are written past the caches
+// in whole 32-byte pieces (they are not read again here, and the lines need
+// not be fetched first); the ends go the ordinary way. Band::Run fences them.
 VT_GAUSS_AVX2 VT_GAUSS_INLINE void StreamBytes(const int32_t* __restrict__ bits, Long n, uint8_t* __restrict__ out) {
+  const float* q = reinterpret_cast<const float*>(bits);
   Long x = 0;
-  for (; x < n && (reinterpret_cast<uintptr_t>(out + x) & 31) != 0; ++x) out[x] = static_cast<uint8_t>(bits[x]);
-  const __m256i low = _mm256_set1_epi32(0xff);
+  for (; x < n && (reinterpret_cast<uintptr_t>(out + x) & 31) != 0; ++x)
+    out[x] = static_cast<uint8_t>(_mm_cvtss_si32(_mm_set_ss(q[x])));
   const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
   for (; x + 32 <= n; x += 32) {
-    const __m256i* p = reinterpret_cast<const __m256i*>(bits + x);
-    const __m256i a = _mm256_and_si256(_mm256_loadu_si256(p), low);
-    const __m256i b = _mm256_and_si256(_mm256_loadu_si256(p + 1), low);
-    const __m256i c = _mm256_and_si256(_mm256_loadu_si256(p + 2), low);
-    const __m256i d = _mm256_and_si256(_mm256_loadu_si256(p + 3), low);
+    const __m256i a = _mm256_cvtps_epi32(_mm256_loadu_ps(q + x));
+    const __m256i b = _mm256_cvtps_epi32(_mm256_loadu_ps(q + x + 8));
+    const __m256i c = _mm256_cvtps_epi32(_mm256_loadu_ps(q + x + 16));
+    const __m256i d = _mm256_cvtps_epi32(_mm256_loadu_ps(q + x + 24));
     // Packing works within 128-bit halves; the permutation puts the four
     // groups of each half back in order.
     const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(a, b), _mm256_packus_epi32(c, d));
     _mm256_stream_si256(reinterpret_cast<__m256i*>(out + x), _mm256_permutevar8x32_epi32(bytes, order));
   }
-  for (; x < n; ++x) out[x] = static_cast<uint8_t>(bits[x]);
+  for (; x < n; ++x) out[x] = static_cast<uint8_t>(_mm_cvtss_si32(_mm_set_ss(q[x])));
 }
 #endif
 
 // bits(x) = (sum over i of rows[i][x] x g(i), i = 0..taps - 1 in order) / e
 // as above, for x in [0, n), n a multiple of the block.
-template <int L, int T>
+template <int L, int T, bool kWhole>
 VT_GAUSS_INLINE void ColPassBody(const float* const* rows, Long n, const float* gs, Long taps,
                                  int32_t* __restrict__ bits) {
   typedef typename Vec<L>::F F;
@@ -206,7 +211,7 @@ VT_GAUSS_INLINE void ColPassBody(const float* const* rows, Long n, const float* 
         acc[j] = acc[j] + v * w;
       }
     }
-    ToBits<L, kAcc>(acc, gb + taps * kLanesMax, bits + xb);
+    ToBits<L, kAcc, kWhole>(acc, gb + taps * kLanesMax, bits + xb);
   }
 }
 
@@ -214,7 +219,7 @@ VT_GAUSS_INLINE void ColPassBody(const float* const* rows, Long n, const float* 
 // rows[1 .. taps], each row read once for both (the same sums in the same
 // order as two calls of the above), for x in [0, n), n a multiple of the
 // block.
-template <int L>
+template <int L, bool kWhole>
 VT_GAUSS_INLINE void ColPass2Body(const float* const* rows, Long n, const float* gs, Long taps,
                                   int32_t* __restrict__ bits0, int32_t* __restrict__ bits1) {
   typedef typename Vec<L>::F F;
@@ -272,8 +277,8 @@ VT_GAUSS_INLINE void ColPass2Body(const float* const* rows, Long n, const float*
         a1[j] = a1[j] + v * w;
       }
     }
-    ToBits<L, N>(a0, gb + taps * kLanesMax, bits0 + xb);
-    ToBits<L, N>(a1, gb + taps * kLanesMax, bits1 + xb);
+    ToBits<L, N, kWhole>(a0, gb + taps * kLanesMax, bits0 + xb);
+    ToBits<L, N, kWhole>(a1, gb + taps * kLanesMax, bits1 + xb);
   }
 }
 
@@ -289,13 +294,13 @@ VT_GAUSS_INLINE void RowPassL(const float* a, const float* b, float* out, Long n
   }
 }
 // The column pass of n values (a multiple of the block) into `bits`.
-template <int L>
+template <int L, bool kWhole>
 VT_GAUSS_INLINE void ColPassL(const float* const* rows, Long n, const float* gs, Long h, int32_t* bits) {
   switch (h) {
-    case 3: ColPassBody<L, 7>(rows, n, gs, 7, bits); break;
-    case 6: ColPassBody<L, 13>(rows, n, gs, 13, bits); break;
-    case 8: ColPassBody<L, 17>(rows, n, gs, 17, bits); break;
-    default: ColPassBody<L, 0>(rows, n, gs, 2 * h + 1, bits); break;
+    case 3: ColPassBody<L, 7, kWhole>(rows, n, gs, 7, bits); break;
+    case 6: ColPassBody<L, 13, kWhole>(rows, n, gs, 13, bits); break;
+    case 8: ColPassBody<L, 17, kWhole>(rows, n, gs, 17, bits); break;
+    default: ColPassBody<L, 0, kWhole>(rows, n, gs, 2 * h + 1, bits); break;
   }
 }
 
@@ -324,12 +329,12 @@ void RowPass4(const float* a, const float* b, float* out, Long n, const float* g
   RowPassL<4>(a, b, out, n, gs, h);
 }
 void ColPass4(const float* const* rows, Long n, const float* gs, Long h, int32_t* bits, uint8_t* out, Long w) {
-  ColPassL<4>(rows, n, gs, h, bits);
+  ColPassL<4, true>(rows, n, gs, h, bits);
   LowBytes(bits, w, out);
 }
 void ColPass24(const float* const* rows, Long n, const float* gs, Long h, int32_t* bits0, int32_t* bits1,
                uint8_t* out0, uint8_t* out1, Long w) {
-  ColPass2Body<4>(rows, n, gs, 2 * h + 1, bits0, bits1);
+  ColPass2Body<4, true>(rows, n, gs, 2 * h + 1, bits0, bits1);
   LowBytes(bits0, w, out0);
   LowBytes(bits1, w, out1);
 }
@@ -342,16 +347,26 @@ VT_GAUSS_AVX2 void RowPass8(const float* a, const float* b, float* out, Long n, 
 }
 VT_GAUSS_AVX2 void ColPass8(const float* const* rows, Long n, const float* gs, Long h, int32_t* bits,
                             uint8_t* out, Long w) {
-  ColPassL<8>(rows, n, gs, h, bits);
+  ColPassL<8, false>(rows, n, gs, h, bits);
   StreamBytes(bits, w, out);
 }
 VT_GAUSS_AVX2 void ColPass28(const float* const* rows, Long n, const float* gs, Long h, int32_t* bits0,
                              int32_t* bits1, uint8_t* out0, uint8_t* out1, Long w) {
-  ColPass2Body<8>(rows, n, gs, 2 * h + 1, bits0, bits1);
+  ColPass2Body<8, false>(rows, n, gs, 2 * h + 1, bits0, bits1);
   StreamBytes(bits0, w, out0);
   StreamBytes(bits1, w, out1);
 }
-VT_GAUSS_AVX2 void ToFloats8(const uint8_t* p, float* f, float* g, Long n) { ToFloatsL(p, f, g, n); }
+// Bytes to Singles with AVX2: eight bytes widened to eight lanes at a time.
+VT_GAUSS_AVX2 void ToFloats8(const uint8_t* p, float* f, float* g, Long n) {
+  Long x = 0;
+  for (; x + 8 <= n; x += 8) {
+    const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + x));
+    const __m256 v = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(b));
+    _mm256_storeu_ps(f + x, v);
+    _mm256_storeu_ps(g + x, v);
+  }
+  ToFloatsL(p + x, f + x, g + x, n - x);
+}
 const Kernels kAvx2{8, "avx2", RowPass8, ColPass8, ColPass28, ToFloats8};
 
 VT_GAUSS_AVX2 void RowPass16On8(const float* a, const float* b, float* out, Long n, const float* gs, Long h) {
@@ -359,34 +374,33 @@ VT_GAUSS_AVX2 void RowPass16On8(const float* a, const float* b, float* out, Long
 }
 VT_GAUSS_AVX2 void ColPass16On8(const float* const* rows, Long n, const float* gs, Long h, int32_t* bits,
                                 uint8_t* out, Long w) {
-  ColPassL<16>(rows, n, gs, h, bits);
+  ColPassL<16, false>(rows, n, gs, h, bits);
   StreamBytes(bits, w, out);
 }
 VT_GAUSS_AVX2 void ColPass216On8(const float* const* rows, Long n, const float* gs, Long h, int32_t* bits0,
                                  int32_t* bits1, uint8_t* out0, uint8_t* out1, Long w) {
-  ColPass2Body<16>(rows, n, gs, 2 * h + 1, bits0, bits1);
+  ColPass2Body<16, false>(rows, n, gs, 2 * h + 1, bits0, bits1);
   StreamBytes(bits0, w, out0);
   StreamBytes(bits1, w, out1);
 }
-VT_GAUSS_AVX2 void ToFloats16On8(const uint8_t* p, float* f, float* g, Long n) { ToFloatsL(p, f, g, n); }
-const Kernels kAvx2x16{16, "avx2x16", RowPass16On8, ColPass16On8, ColPass216On8, ToFloats16On8};
+const Kernels kAvx2x16{16, "avx2x16", RowPass16On8, ColPass16On8, ColPass216On8, ToFloats8};
 
 VT_GAUSS_AVX512 void RowPass16(const float* a, const float* b, float* out, Long n, const float* gs, Long h) {
   RowPassL<16>(a, b, out, n, gs, h);
 }
 VT_GAUSS_AVX512 void ColPass16(const float* const* rows, Long n, const float* gs, Long h, int32_t* bits,
                                uint8_t* out, Long w) {
-  ColPassL<16>(rows, n, gs, h, bits);
+  ColPassL<16, false>(rows, n, gs, h, bits);
   StreamBytes(bits, w, out);
 }
 VT_GAUSS_AVX512 void ColPass216(const float* const* rows, Long n, const float* gs, Long h, int32_t* bits0,
                                 int32_t* bits1, uint8_t* out0, uint8_t* out1, Long w) {
-  ColPass2Body<16>(rows, n, gs, 2 * h + 1, bits0, bits1);
+  ColPass2Body<16, false>(rows, n, gs, 2 * h + 1, bits0, bits1);
   StreamBytes(bits0, w, out0);
   StreamBytes(bits1, w, out1);
 }
-VT_GAUSS_AVX512 void ToFloats16(const uint8_t* p, float* f, float* g, Long n) { ToFloatsL(p, f, g, n); }
-const Kernels kAvx512{16, "avx512", RowPass16, ColPass16, ColPass216, ToFloats16};
+// The widening does not depend on the lanes of the passes.
+const Kernels kAvx512{16, "avx512", RowPass16, ColPass16, ColPass216, ToFloats8};
 
 bool CpuHasAvx2() { return __builtin_cpu_supports("avx2"); }
 bool CpuHasAvx512() {
