@@ -157,28 +157,37 @@ VT_GAUSS_INLINE void LowBytes(const int32_t* __restrict__ bits, Long n, uint8_t*
 }
 
 #if defined(VT_GAUSS_X86)
-// The bytes of n quotients as ToBits<..., false> left them, with AVX2: the
+// 32 quotients as ToBits<..., false> left them to 32 bytes, with AVX2: the
 // conversion to whole numbers rounds half to even (the default rounding
-// mode), as the rule does, and the result bytes are written past the caches
-// in whole 32-byte pieces (they are not read again here, and the lines need
-// not be fetched first); the ends go the ordinary way. Band::Run fences them.
+// mode), as the rule does. Packing works within 128-bit halves; the
+// permutation puts the four groups of each half back in order.
+VT_GAUSS_AVX2 VT_GAUSS_INLINE __m256i Bytes32(const float* q) {
+  const __m256i a = _mm256_cvtps_epi32(_mm256_loadu_ps(q));
+  const __m256i b = _mm256_cvtps_epi32(_mm256_loadu_ps(q + 8));
+  const __m256i c = _mm256_cvtps_epi32(_mm256_loadu_ps(q + 16));
+  const __m256i d = _mm256_cvtps_epi32(_mm256_loadu_ps(q + 24));
+  const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(a, b), _mm256_packus_epi32(c, d));
+  return _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+}
+
+// The bytes of n quotients. The whole 64-byte lines of the result are
+// written past the caches (they are not read again here, and need not be
+// fetched first); the lines at either end, which the neighbouring strips
+// share, the ordinary way, so that no line gets both kinds of stores.
+// Band::Run fences the streamed ones.
 VT_GAUSS_AVX2 VT_GAUSS_INLINE void StreamBytes(const int32_t* __restrict__ bits, Long n, uint8_t* __restrict__ out) {
   const float* q = reinterpret_cast<const float*>(bits);
+  auto one = [&](Long x) { out[x] = static_cast<uint8_t>(_mm_cvtss_si32(_mm_set_ss(q[x]))); };
+  const Long head = std::min<Long>(n, static_cast<Long>((64 - (reinterpret_cast<uintptr_t>(out) & 63)) & 63));
   Long x = 0;
-  for (; x < n && (reinterpret_cast<uintptr_t>(out + x) & 31) != 0; ++x)
-    out[x] = static_cast<uint8_t>(_mm_cvtss_si32(_mm_set_ss(q[x])));
-  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-  for (; x + 32 <= n; x += 32) {
-    const __m256i a = _mm256_cvtps_epi32(_mm256_loadu_ps(q + x));
-    const __m256i b = _mm256_cvtps_epi32(_mm256_loadu_ps(q + x + 8));
-    const __m256i c = _mm256_cvtps_epi32(_mm256_loadu_ps(q + x + 16));
-    const __m256i d = _mm256_cvtps_epi32(_mm256_loadu_ps(q + x + 24));
-    // Packing works within 128-bit halves; the permutation puts the four
-    // groups of each half back in order.
-    const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(a, b), _mm256_packus_epi32(c, d));
-    _mm256_stream_si256(reinterpret_cast<__m256i*>(out + x), _mm256_permutevar8x32_epi32(bytes, order));
+  for (; x + 32 <= head; x += 32) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), Bytes32(q + x));
+  for (; x < head; ++x) one(x);
+  for (; x + 64 <= n; x += 64) {
+    _mm256_stream_si256(reinterpret_cast<__m256i*>(out + x), Bytes32(q + x));
+    _mm256_stream_si256(reinterpret_cast<__m256i*>(out + x + 32), Bytes32(q + x + 32));
   }
-  for (; x < n; ++x) out[x] = static_cast<uint8_t>(_mm_cvtss_si32(_mm_set_ss(q[x])));
+  for (; x + 32 <= n; x += 32) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), Bytes32(q + x));
+  for (; x < n; ++x) one(x);
 }
 #endif
 
