@@ -22,7 +22,8 @@ namespace vt::gauss_detail {
 
 // A strip's columns are a multiple of this (every clone's block divides it),
 // and its ring of 2h + 2 rows stays within the budget, so that it is read
-// back from the first-level cache.
+// back from the nearest caches. (Strips as wide as the image, the ring in
+// the second-level cache, measured slower.)
 constexpr Long kStripUnit = 128;
 constexpr Long kRingBudget = 32 * 1024;  // bytes
 
@@ -40,7 +41,8 @@ bool HasLanes(int lanes);
 // there too. False, and nothing changed, when the processor cannot run them.
 bool ForceLanes(int lanes);
 
-// The weights as the passes take them.
+// The weights as the passes take them: non-negative, e the square of their
+// sum (so the results lie in 0..255 and a little, never below 0).
 struct Taps {
   Long h = 0;                // half-width: 2h + 1 taps
   const float* g = nullptr;  // g[i] is the weight of offset i - h
