@@ -170,6 +170,32 @@ VT_GAUSS_AVX2 VT_GAUSS_INLINE __m256i Bytes32(const float* q) {
   return _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
 }
 
+// The same for 16 quotients.
+VT_GAUSS_AVX2 VT_GAUSS_INLINE __m128i Bytes16(const float* q) {
+  const __m128i a = _mm_cvtps_epi32(_mm_loadu_ps(q));
+  const __m128i b = _mm_cvtps_epi32(_mm_loadu_ps(q + 4));
+  const __m128i c = _mm_cvtps_epi32(_mm_loadu_ps(q + 8));
+  const __m128i d = _mm_cvtps_epi32(_mm_loadu_ps(q + 12));
+  return _mm_packus_epi16(_mm_packus_epi32(a, b), _mm_packus_epi32(c, d));
+}
+
+// The bytes of quotients [x0, x1) the ordinary way: pieces of 32 or 16, the
+// last one ending at x1 (it may go over bytes already stored, with the same
+// values), single bytes only for less than 16.
+VT_GAUSS_AVX2 VT_GAUSS_INLINE void StoreBytes(const float* q, Long x0, Long x1, uint8_t* __restrict__ out) {
+  const Long r = x1 - x0;
+  if (r >= 32) {
+    for (Long x = x0; x + 32 <= x1; x += 32)
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), Bytes32(q + x));
+    if (r % 32 != 0) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x1 - 32), Bytes32(q + x1 - 32));
+  } else if (r >= 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x0), Bytes16(q + x0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x1 - 16), Bytes16(q + x1 - 16));
+  } else {
+    for (Long x = x0; x < x1; ++x) out[x] = static_cast<uint8_t>(_mm_cvtss_si32(_mm_set_ss(q[x])));
+  }
+}
+
 // The bytes of n quotients. The whole 64-byte lines of the result are
 // written past the caches (they are not read again here, and need not be
 // fetched first); the lines at either end, which the neighbouring strips
@@ -177,17 +203,14 @@ VT_GAUSS_AVX2 VT_GAUSS_INLINE __m256i Bytes32(const float* q) {
 // Band::Run fences the streamed ones.
 VT_GAUSS_AVX2 VT_GAUSS_INLINE void StreamBytes(const int32_t* __restrict__ bits, Long n, uint8_t* __restrict__ out) {
   const float* q = reinterpret_cast<const float*>(bits);
-  auto one = [&](Long x) { out[x] = static_cast<uint8_t>(_mm_cvtss_si32(_mm_set_ss(q[x]))); };
   const Long head = std::min<Long>(n, static_cast<Long>((64 - (reinterpret_cast<uintptr_t>(out) & 63)) & 63));
-  Long x = 0;
-  for (; x + 32 <= head; x += 32) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), Bytes32(q + x));
-  for (; x < head; ++x) one(x);
-  for (; x + 64 <= n; x += 64) {
+  const Long body = head + (n - head) / 64 * 64;
+  StoreBytes(q, 0, head, out);
+  for (Long x = head; x < body; x += 64) {
     _mm256_stream_si256(reinterpret_cast<__m256i*>(out + x), Bytes32(q + x));
     _mm256_stream_si256(reinterpret_cast<__m256i*>(out + x + 32), Bytes32(q + x + 32));
   }
-  for (; x + 32 <= n; x += 32) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), Bytes32(q + x));
-  for (; x < n; ++x) one(x);
+  StoreBytes(q, body, n, out);
 }
 #endif
 
