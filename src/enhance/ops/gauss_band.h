@@ -25,7 +25,7 @@ namespace vt::gauss_detail {
 // back from the nearest caches. (Strips as wide as the image, the ring in
 // the second-level cache, measured slower.)
 constexpr Long kStripUnit = 128;
-constexpr Long kRingBudget = 32 * 1024;  // bytes
+constexpr Long kRingBudget = 24 * 1024;  // bytes
 
 // The lanes of the kernels in use: 16, 8 or 4.
 int ActiveLanes();
