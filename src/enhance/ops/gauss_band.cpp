@@ -519,24 +519,29 @@ Band::Band(const Frame& frame, const Taps& taps) : f_(frame), t_(taps) {
   strip_ = std::min(strip_, RoundUp(std::max<Long>(f_.W, 1), kStripUnit));
   stride_ = strip_ + 16;
   strips_ = (std::max<Long>(f_.W, 0) + strip_ - 1) / strip_;
+  const size_t ringFloats = static_cast<size_t>(strips_) * static_cast<size_t>(ringRows_) * static_cast<size_t>(stride_);
+  // Two widened rows, each twice: at a 64-byte boundary and 32 bytes past one.
+  const size_t extFloats = static_cast<size_t>(RoundUp(strip_ + 2 * t_.h, 16)) + 16;
   // The weights, then what the bytes need (see ToBits).
   const float tail[] = {t_.e, 255.0f, 8388608.0f};
   constexpr Long kTail = sizeof tail / sizeof tail[0];
   const Long nTaps = 2 * t_.h + 1;
-  gs_.resize(static_cast<size_t>((nTaps + kTail) * kLanesMax));
-  for (Long i = 0; i < nTaps + kTail; ++i) {
-    const float v = i < nTaps ? t_.g[i] : tail[i - nTaps];
-    for (Long j = 0; j < kLanesMax; ++j) gs_[static_cast<size_t>(i * kLanesMax + j)] = v;
-  }
-  const size_t ringFloats = static_cast<size_t>(strips_) * static_cast<size_t>(ringRows_) * static_cast<size_t>(stride_);
-  // Two widened rows, each twice: at a 64-byte boundary and 32 bytes past one.
-  const size_t extFloats = static_cast<size_t>(RoundUp(strip_ + 2 * t_.h, 16)) + 16;
+  const size_t gsFloats = static_cast<size_t>((nTaps + kTail) * kLanesMax);
+  const size_t rowFloats = static_cast<size_t>(RoundUp(ringRows_ * static_cast<Long>(sizeof(float*)), 64)) / sizeof(float);
+  // Everything a thread writes lies in its own block (the row pointers too),
+  // so that no cache line is shared with another thread's band.
   constexpr size_t kAlign = 64;
-  const size_t bytes =
-      (ringFloats + 4 * extFloats) * sizeof(float) + 2 * static_cast<size_t>(strip_) * sizeof(int32_t);
+  const size_t bytes = (gsFloats + rowFloats + ringFloats + 4 * extFloats) * sizeof(float) +
+                       2 * static_cast<size_t>(strip_) * sizeof(int32_t);
   memory_.reset(std::aligned_alloc(kAlign, (bytes + kAlign - 1) / kAlign * kAlign));
   if (!memory_) throw std::bad_alloc();
-  ring_ = static_cast<float*>(memory_.get());
+  gs_ = static_cast<float*>(memory_.get());
+  for (Long i = 0; i < nTaps + kTail; ++i) {
+    const float v = i < nTaps ? t_.g[i] : tail[i - nTaps];
+    for (Long j = 0; j < kLanesMax; ++j) gs_[i * kLanesMax + j] = v;
+  }
+  rows_ = reinterpret_cast<const float**>(gs_ + gsFloats);
+  ring_ = gs_ + gsFloats + rowFloats;
   float* e = ring_ + ringFloats;
   for (int i = 0; i < 2; ++i) {
     ext_[i] = e;
@@ -544,7 +549,6 @@ Band::Band(const Frame& frame, const Taps& taps) : f_(frame), t_(taps) {
     e += 2 * extFloats;
   }
   bits_ = reinterpret_cast<int32_t*>(e);
-  rows_.resize(static_cast<size_t>(ringRows_));
 }
 
 // One strip of source row y as Singles in widened buffer `which` (both of
@@ -576,7 +580,7 @@ void Band::RowPass(Long strip, Long slot, int which) {
   const Long n = RoundUp(std::min(strip_, f_.W - strip * strip_), block_);
   float* ring = ring_ + (static_cast<size_t>(strip) * static_cast<size_t>(ringRows_) + static_cast<size_t>(slot)) *
                             static_cast<size_t>(stride_);
-  k.rowPass(ext_[which], extB_[which], ring, n, gs_.data(), t_.h);
+  k.rowPass(ext_[which], extB_[which], ring, n, gs_, t_.h);
 }
 
 // The column pass of result row y over one strip (and of row y + 1 too
@@ -597,13 +601,13 @@ void Band::ColPass(Long strip, Long y, Long slot, bool two) {
       yy = want;
       slot = slot + 1 == ringRows_ ? 0 : slot + 1;
     }
-    rows_[static_cast<size_t>(i)] = ring + static_cast<size_t>(slot) * static_cast<size_t>(stride_);
+    rows_[i] = ring + static_cast<size_t>(slot) * static_cast<size_t>(stride_);
   }
   uint8_t* dst = f_.out + static_cast<size_t>(y) * static_cast<size_t>(f_.S) + static_cast<size_t>(xs);
   if (two) {
-    k.colPass2(rows_.data(), n, gs_.data(), h, bits_, bits_ + strip_, dst, dst + f_.S, w);
+    k.colPass2(rows_, n, gs_, h, bits_, bits_ + strip_, dst, dst + f_.S, w);
   } else {
-    k.colPass(rows_.data(), n, gs_.data(), h, bits_, dst, w);
+    k.colPass(rows_, n, gs_, h, bits_, dst, w);
   }
 }
 

@@ -90,8 +90,8 @@ class Band {
   float* ext_[2] = {};     // strips of two source rows with h values either side,
   float* extB_[2] = {};    // and the same 32 bytes off the cache lines
   int32_t* bits_ = nullptr;  // two strips of the column pass before they become bytes
-  std::vector<float> gs_;  // each weight 16 times over, a ready vector for every clone
-  std::vector<const float*> rows_;
+  float* gs_ = nullptr;  // each weight 16 times over, a ready vector for every clone
+  const float** rows_ = nullptr;  // the ring rows of a column pass
   // The ring holds the row-pass rows [max(from_, next_ - ringRows_), next_).
   Long from_ = 0, next_ = -1;
 };
