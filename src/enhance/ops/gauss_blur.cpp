@@ -10,12 +10,13 @@ namespace {
 using namespace filter_detail;
 using gauss_detail::Band;
 
-// Rows per chunk: a chunk starts with 2h rows of the row pass that its band
-// has not made yet (unless the same band made the chunk before it), so the
-// chunks are long, about two for every thread.
+// Rows per chunk: a chunk starts with 2h + 1 rows of the row pass that its
+// band has not made yet (unless the same band made the chunk before it), so
+// the chunks are long; about four for every thread keep the threads evenly
+// busy on a machine that others use too.
 Long GaussChunkRows(Long H, Long h, int threads) {
   if (threads <= 1) return 64;  // one band goes down the whole image
-  const Long share = (H + 8 * threads - 1) / (8 * static_cast<Long>(threads));
+  const Long share = (H + 4 * threads - 1) / (4 * static_cast<Long>(threads));
   return std::max<Long>(share, 8 * h);
 }
 
