@@ -39,20 +39,14 @@ struct Vec;
 template <>
 struct Vec<4> {
   typedef float F __attribute__((vector_size(16)));
-  typedef int32_t I __attribute__((vector_size(16)));
-  typedef uint8_t B __attribute__((vector_size(4)));
 };
 template <>
 struct Vec<8> {
   typedef float F __attribute__((vector_size(32)));
-  typedef int32_t I __attribute__((vector_size(32)));
-  typedef uint8_t B __attribute__((vector_size(8)));
 };
 template <>
 struct Vec<16> {
   typedef float F __attribute__((vector_size(64)));
-  typedef int32_t I __attribute__((vector_size(64)));
-  typedef uint8_t B __attribute__((vector_size(16)));
 };
 
 template <class V>
@@ -88,7 +82,8 @@ VT_GAUSS_INLINE const P* Fresh(const P* p) {
 // past one: a 32-byte load that would straddle two cache lines in one lies
 // within a line in the other, and a straddling load costs the processor
 // twice. For 8 lanes, vector j of tap i reads b where (8j + i) mod 16 lies in
-// 9..15; the other widths read a only.
+// 9..15 (at 8 either copy serves); the other widths read a only (a 64-byte
+// load off a line's start straddles in either).
 template <int L, int T>
 VT_GAUSS_INLINE void RowPassBody(const float* __restrict__ a, const float* __restrict__ b, float* __restrict__ out,
                                  Long n, const float* gs, Long taps) {
@@ -314,8 +309,9 @@ VT_GAUSS_INLINE void ColPass2Body(const float* const* rows, Long n, const float*
   }
 }
 
-// The half-widths of the Gaussian's three radii get kernels of their own
-// (all taps unrolled, the weights held in registers); any other the loop.
+// The half-widths of the Gaussian's three radii get kernels with the number
+// of taps fixed at compile time; any other half-width counts them at run
+// time.
 template <int L>
 VT_GAUSS_INLINE void RowPassL(const float* a, const float* b, float* out, Long n, const float* gs, Long h) {
   switch (h) {
