@@ -16,6 +16,7 @@
 #include "enhance/ops/average8.h"
 #include "enhance/ops/eq_vect.h"
 #include "enhance/ops/filters8.h"
+#include "enhance/ops/gauss_band.h"
 #include "enhance/ops/gauss_blur.h"
 #include "enhance/ops/median8.h"
 #include "enhance/ops/median8_rows.h"
@@ -117,12 +118,17 @@ DeconvEngine& Engine() {
 // Every filter, radius, size and content against the reference, bytes and
 // progress.
 
+// The sizes of the tables below: thin, square and odd blocks up to 40 on a
+// side, smaller and larger than every kernel.
+const std::vector<std::pair<int, int>> kTableSizes = {
+    {1, 1},  {1, 9},  {9, 1},  {2, 2},   {3, 3},   {4, 4},   {5, 5},   {6, 6},  {7, 7},  {3, 7},
+    {7, 3},  {5, 17}, {17, 5}, {8, 8},   {9, 9},   {13, 11}, {17, 19}, {33, 9}, {6, 40}, {40, 37},
+    {31, 40}};
+const Content kContents[] = {Content::Uniform, Content::Random, Content::LowContrast, Content::Sky};
+
 TEST(Filters8, MatchTheLiteralReference) {
-  const std::vector<std::pair<int, int>> sizes = {
-      {1, 1},  {1, 9},  {9, 1},  {2, 2},   {3, 3},   {4, 4},   {5, 5},   {6, 6},  {7, 7},  {3, 7},
-      {7, 3},  {5, 17}, {17, 5}, {8, 8},   {9, 9},   {13, 11}, {17, 19}, {33, 9}, {6, 40}, {40, 37},
-      {31, 40}};
-  const Content contents[] = {Content::Uniform, Content::Random, Content::LowContrast, Content::Sky};
+  const std::vector<std::pair<int, int>>& sizes = kTableSizes;
+  const Content (&contents)[4] = kContents;
   uint32_t seed = 1;
   for (auto [w, h] : sizes)
     for (Content c : contents)
@@ -681,6 +687,155 @@ TEST(Filters8, BlursReplicateTheEdges) {
       EXPECT_EQ(g.at(39, y), 255);
       EXPECT_EQ(a.at(0, y), 0);
       EXPECT_EQ(a.at(39, y), 255);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The Gaussian's kernels at every vector width
+
+namespace {
+
+// Runs the Gaussian's kernels of a given width for as long as it lives.
+class ForcedLanes {
+ public:
+  explicit ForcedLanes(int lanes) : ok_(gauss_detail::ForceLanes(lanes)) {}
+  ~ForcedLanes() { gauss_detail::ForceLanes(0); }
+  ForcedLanes(const ForcedLanes&) = delete;
+  ForcedLanes& operator=(const ForcedLanes&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  bool ok_;
+};
+
+// The widths this processor runs (16 lanes always run: as AVX-512, or as the
+// same code built for AVX2 where there is AVX2).
+std::vector<int> WidthsToTry() {
+  std::vector<int> lanes;
+  for (int l : {4, 8, 16}) {
+    ForcedLanes f(l);
+    if (f.ok()) lanes.push_back(l);
+  }
+  return lanes;
+}
+
+}  // namespace
+
+// The processor's own choice is one of the three widths, a width can be
+// forced and given back, and an unknown width is refused.
+TEST(Filters8, GaussianKernelChoice) {
+  const int natural = gauss_detail::ActiveLanes();
+  EXPECT_TRUE(natural == 4 || natural == 8 || natural == 16) << natural;
+  EXPECT_TRUE(gauss_detail::HasLanes(4));
+  EXPECT_TRUE(gauss_detail::HasLanes(natural));
+  {
+    ForcedLanes f(4);
+    ASSERT_TRUE(f.ok());
+    EXPECT_EQ(gauss_detail::ActiveLanes(), 4);
+    EXPECT_STREQ(gauss_detail::ActiveKernels(), "plain");
+  }
+  EXPECT_EQ(gauss_detail::ActiveLanes(), natural);
+  for (int bad : {1, 2, 3, 5, 32, -8}) {
+    EXPECT_FALSE(gauss_detail::ForceLanes(bad)) << bad;
+    EXPECT_EQ(gauss_detail::ActiveLanes(), natural);
+  }
+}
+
+// Every width of the kernels gives the reference's bytes and progress over
+// the table of sizes and contents at every radius, and on larger blocks:
+// widths across several strips with short last strips and odd row
+// padding, bytes after the last row, tall blocks that go over many chunks
+// of rows and threads, and a block in place.
+TEST(Filters8, GaussianAtEveryVectorWidth) {
+  struct Large {
+    int w, h, extra;
+    Content c;
+  };
+  const Large large[] = {{1031, 517, 7, Content::Sky},     {4099, 61, 0, Content::Random},
+                         {397, 1203, 3, Content::LowContrast}, {129, 300, 0, Content::Uniform},
+                         {1536, 96, 0, Content::Sky}};
+  for (int lanes : WidthsToTry()) {
+    ForcedLanes f(lanes);
+    ASSERT_TRUE(f.ok());
+    SCOPED_TRACE(std::string("kernels ") + gauss_detail::ActiveKernels());
+    uint32_t seed = 100;
+    for (auto [w, h] : kTableSizes)
+      for (Content c : kContents)
+        for (int r = 1; r <= 3; ++r) {
+          ++seed;
+          const PixelBlock in = MakeBlock(w, h, c, seed, seed % 3 == 0 ? 5 : 0);
+          filters_ref::Block want = ToRef(in);
+          filters_ref::Trace wantTrace;
+          filters_ref::GaussBlur(want, r, wantTrace);
+          Recorder rec;
+          PixelBlock out;
+          ASSERT_TRUE(GaussBlur(in, static_cast<Integer>(r), out, rec.Callbacks()).ok());
+          ASSERT_EQ(out.bytes, want.px) << "r=" << r << " " << w << "x" << h << " " << Name(c);
+          EXPECT_EQ(rec.progress, wantTrace);
+        }
+    for (const Large& k : large)
+      for (int r = 1; r <= 3; ++r) {
+        const PixelBlock in = MakeBlock(k.w, k.h, k.c, static_cast<uint32_t>(k.w * 7 + r), k.extra);
+        filters_ref::Block want = ToRef(in);
+        filters_ref::Trace wantTrace;
+        filters_ref::GaussBlur(want, r, wantTrace);
+        Recorder rec;
+        PixelBlock out;
+        ASSERT_TRUE(GaussBlur(in, static_cast<Integer>(r), out, rec.Callbacks()).ok());
+        ASSERT_EQ(out.bytes, want.px) << "r=" << r << " " << k.w << "x" << k.h << " " << Name(k.c);
+        EXPECT_EQ(rec.progress, wantTrace);
+        PixelBlock same = in;
+        ASSERT_TRUE(GaussBlur(same, static_cast<Integer>(r), same).ok());
+        EXPECT_EQ(same.bytes, want.px) << "in place, r=" << r << " " << k.w << "x" << k.h;
+      }
+  }
+}
+
+// One band run over the rows in chunks of every size, one after the other
+// (the ring's rows carried from chunk to chunk), and in an order with gaps
+// and steps back (the ring made afresh), gives the reference's bytes; also
+// for weights other than the Gaussian's (the box: other half-widths, the
+// loop that takes any number of taps).
+TEST(Filters8, GaussianBandsInChunks) {
+  struct Kernel {
+    filters_ref::Weights w;
+    const char* name;
+  };
+  const Kernel kernels[] = {{filters_ref::GaussWeights(1), "gauss 1"}, {filters_ref::GaussWeights(2), "gauss 2"},
+                            {filters_ref::GaussWeights(3), "gauss 3"}, {filters_ref::BoxWeights(1), "box 1"},
+                            {filters_ref::BoxWeights(2), "box 2"}};
+  const PixelBlock in = MakeBlock(301, 97, Content::Sky, 31);
+  for (int lanes : WidthsToTry()) {
+    ForcedLanes f(lanes);
+    ASSERT_TRUE(f.ok());
+    for (const Kernel& k : kernels) {
+      SCOPED_TRACE(std::string(k.name) + ", kernels " + gauss_detail::ActiveKernels());
+      // The reference: the literal passes, divided and stored as bytes.
+      std::vector<float> values(static_cast<size_t>(in.width) * in.height);
+      for (int y = 0; y < in.height; ++y)
+        for (int x = 0; x < in.width; ++x) values[static_cast<size_t>(y) * in.width + x] = in.at(x, y);
+      const filters_ref::BlurSums sums = filters_ref::BlurPasses(values, in.width, in.height, k.w);
+      std::vector<uint8_t> want(in.bytes.size(), 0);
+      for (int y = 0; y < in.height; ++y)
+        for (int x = 0; x < in.width; ++x)
+          want[static_cast<size_t>(y) * in.stride + x] =
+              filters_ref::StoreByte(sums.s[static_cast<size_t>(y) * in.width + x] / sums.div);
+      const gauss_detail::Taps taps{k.w.h, k.w.w.data(), sums.div};
+      for (int chunk : {1, 2, 3, 5, 16, 40, 97}) {
+        std::vector<uint8_t> got(in.bytes.size(), 0);
+        const gauss_detail::Frame frame{in.bytes.data(), got.data(), in.width, in.height, in.stride};
+        gauss_detail::Band band(frame, taps);
+        for (int y = 0; y < in.height; y += chunk) band.Run(y, std::min(in.height, y + chunk));
+        EXPECT_EQ(got, want) << "chunks of " << chunk;
+      }
+      std::vector<uint8_t> got(in.bytes.size(), 0);
+      const gauss_detail::Frame frame{in.bytes.data(), got.data(), in.width, in.height, in.stride};
+      gauss_detail::Band band(frame, taps);
+      for (auto [y0, y1] : std::vector<std::pair<int, int>>{
+               {40, 45}, {45, 46}, {60, 97}, {0, 3}, {3, 40}, {50, 60}, {46, 50}, {90, 200}, {-5, 0}})
+        band.Run(y0, y1);
+      EXPECT_EQ(got, want) << "out of order";
     }
   }
 }

@@ -1,23 +1,29 @@
 #include "enhance/ops/gauss_blur.h"
 
-#include <optional>
-
 #include "enhance/ops/filter_rows.h"
+#include "enhance/ops/gauss_band.h"
 
 namespace vt {
 
 namespace {
 
 using namespace filter_detail;
+using gauss_detail::Band;
 
-VT_FILTER_CLONES void ToBytes(const Single* v, Long n, uint8_t* __restrict__ out) {
-  for (Long x = 0; x < n; ++x) out[x] = LaneByte(v[x]);
+// Rows per chunk: a chunk starts with 2h + 1 rows of the row pass that its
+// band has not made yet (unless the same band made the chunk before it), so
+// the chunks are long; about four for every thread keep the threads evenly
+// busy on a machine that others use too.
+Long GaussChunkRows(Long H, Long h, int threads) {
+  if (threads <= 1) return 64;  // one band goes down the whole image
+  const Long share = (H + 4 * threads - 1) / (4 * static_cast<Long>(threads));
+  return std::max<Long>(share, 8 * h);
 }
 
 }  // namespace
 
 FilterResult GaussBlur(const PixelBlock& in, Integer radius, PixelBlock& out, const FilterCallbacks& cb,
-                       DeconvEngine* engine) {
+                       DeconvEngine* /*engine*/) {
   FilterResult res;
   if (radius < 1 || radius > 3) {
     res.problem = "The blur's radius lies outside 1..3.";
@@ -27,43 +33,38 @@ FilterResult GaussBlur(const PixelBlock& in, Integer radius, PixelBlock& out, co
   if (!Prepare(in, out, input, res)) return res;
   const Long W = input.W, H = input.H, S = input.S;
   const GaussKernel kernel = MakeGaussKernel(static_cast<Single>(radius));
-  // The engine reads whole rows of a complete block: the input itself, or
-  // the prepared copy when it was short or is overwritten by the result.
-  PixelBlock copy;
-  const PixelBlock* src = &in;
   Output output;
-  std::optional<DeconvEngine> own;
+  std::vector<Band> bands;
+  gauss_detail::Frame frame;
+  const gauss_detail::Taps taps{kernel.R, kernel.g.data(), kernel.e};
+  if (!output.Open(input, out)) return NoMemory();
+  frame.px = input.px;
+  frame.out = output.data();
+  frame.W = W;
+  frame.H = H;
+  frame.S = S;
+  const int slots = SlotCount();
   try {
-    if (input.px != in.bytes.data()) {
-      copy.width = W;
-      copy.height = H;
-      copy.stride = S;
-      copy.bytes.assign(input.px, input.px + static_cast<size_t>(H) * static_cast<size_t>(S));
-      src = &copy;
+    if (W > 0) {
+      bands.reserve(static_cast<size_t>(slots));
+      for (int i = 0; i < slots; ++i) bands.emplace_back(frame, taps);
     }
-    if (!engine) engine = &own.emplace();
   } catch (const std::bad_alloc&) {
     return NoMemory();
-  } catch (const std::system_error&) {
-    res.problem = "The blur could not start its threads.";
-    return res;
   }
-  if (!output.Open(input, out)) return NoMemory();
   uint8_t* o = output.data();
   CopyTail(input, o);
-  const RowReporter report{cb, 0, H};
-  const DeconvEngine::BlurSink sink = [&](Long y, Long x, Long n, const Single* v) {
-    const size_t row = static_cast<size_t>(y) * static_cast<size_t>(S);
-    ToBytes(v, n, o + row + x);
-    // The row padding keeps the input; written by the strip that ends the row.
-    if (x + n == W) std::memcpy(o + row + W, input.px + row + W, static_cast<size_t>(S - W));
-  };
-  try {
-    engine->Blur(*src, kernel, true, sink, [&](Long y) { report(y); });
-  } catch (const std::bad_alloc&) {
-    return NoMemory();
-  }
-  if (W == 0) CopyRows(input, o, 0, H);
+  RunRows(
+      0, H, GaussChunkRows(H, kernel.R, slots),
+      [&](Long y0, Long y1, int slot) {
+        if (W > 0) bands[static_cast<size_t>(slot)].Run(y0, y1);
+        // The row padding keeps the input.
+        for (Long y = y0; y < y1; ++y) {
+          const size_t row = static_cast<size_t>(y) * static_cast<size_t>(S);
+          std::memcpy(o + row + W, input.px + row + W, static_cast<size_t>(S - W));
+        }
+      },
+      RowReporter{cb, 0, H});
   output.Close(input, out);
   res.outcome = FilterOutcome::Done;
   return res;
