@@ -54,6 +54,28 @@ inline Long InPlaceChunkRows(Long W) {
   return static_cast<Long>(std::clamp<int64_t>((int64_t{512} << 10) / std::max<int64_t>(int64_t{W} * 4, 1), 8, 64));
 }
 
+// Saves, for every band of `band` rows from `first` to `last`, the rows
+// y0 - e .. y0 - 1 and y1 .. y1 + e - 1 around it as they are before any
+// band is written, 2e rows a band one after the other, on the pool's
+// threads. The rows must lie inside the array.
+inline void SaveBandEdges(const SingleArray2D& data, Long e, Long first, Long last, Long band, Single* halos) {
+  if (e <= 0 || last <= first) return;
+  const Long bandCount = (last - first + band - 1) / band;
+  const size_t rowVals = static_cast<size_t>(data.width);
+  const size_t haloVals = 2 * static_cast<size_t>(e) * rowVals;
+  const size_t rowBytes = rowVals * sizeof(Single);
+  ParallelFor(bandCount, 1, [&](int64_t b, int64_t z) {
+    for (int64_t c = b; c < z; ++c) {
+      const Long y0 = first + static_cast<Long>(c) * band, y1 = std::min(last, y0 + band);
+      Single* h = halos + static_cast<size_t>(c) * haloVals;
+      for (Long i = 0; i < e; ++i) {
+        std::memcpy(h + static_cast<size_t>(i) * rowVals, data.Row(y0 - e + i), rowBytes);
+        std::memcpy(h + static_cast<size_t>(e + i) * rowVals, data.Row(y1 + i), rowBytes);
+      }
+    }
+  });
+}
+
 // Runs a neighbourhood form over rows [first, last) of `data` in place,
 // without a copy of the whole array: row(win, y, out, slot) computes row y into
 // out = data.Row(y) from `win` (slot as RunRows gives it), which points at row y of an unfiltered copy
@@ -92,25 +114,8 @@ bool RunInPlace16(SingleArray2D& data, Long e, Long first, Long last, Row&& row,
     return false;
   }
   const size_t rowBytes = rowVals * sizeof(Single);
-  auto bounds = [&](Long b, Long& y0, Long& y1) {
-    y0 = first + b * band;
-    y1 = std::min(last, y0 + band);
-  };
-  // The rows y0 - e .. y0 - 1 and y1 .. y1 + e - 1 of every band, as they
-  // are before any is written (all lie inside the array: first >= e and
-  // last <= H - e).
-  if (e > 0)
-    ParallelFor(bandCount, 1, [&](int64_t b, int64_t z) {
-      for (int64_t c = b; c < z; ++c) {
-        Long y0, y1;
-        bounds(static_cast<Long>(c), y0, y1);
-        Single* h = halos.get() + static_cast<size_t>(c) * haloVals;
-        for (Long i = 0; i < e; ++i) {
-          std::memcpy(h + static_cast<size_t>(i) * rowVals, data.Row(y0 - e + i), rowBytes);
-          std::memcpy(h + static_cast<size_t>(e + i) * rowVals, data.Row(y1 + i), rowBytes);
-        }
-      }
-    });
+  // All the band edges lie inside the array: first >= e and last <= H - e.
+  SaveBandEdges(data, e, first, last, band, halos.get());
   return RunRows(
       first, last, band,
       [&](Long b0, Long b1, int slot) {

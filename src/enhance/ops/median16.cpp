@@ -475,13 +475,7 @@ FilterResult Median3InPlace(SingleArray2D& data, const Kernels& k, const FilterC
   Single* scratch = kept.slots.get();
   int16_t* wholeScratch = kept.whole.get();  // (kept itself is this thread's)
   const size_t rowBytes = w * sizeof(Single);
-  ParallelFor(bands, 1, [&](int64_t b0, int64_t b1) {
-    for (int64_t b = b0; b < b1; ++b) {
-      const Long y0 = first + static_cast<Long>(b) * band, y1 = std::min(last, y0 + band);
-      std::memcpy(halos + static_cast<size_t>(b) * 2 * w, data.Row(y0 - 1), rowBytes);
-      std::memcpy(halos + (static_cast<size_t>(b) * 2 + 1) * w, data.Row(y1), rowBytes);
-    }
-  });
+  SaveBandEdges(data, 1, first, last, band, halos);
   RunRows(
       first, last, band,
       [&](Long y0, Long y1, int slot) {
@@ -566,16 +560,7 @@ FilterResult Median5InPlace(SingleArray2D& data, const Kernels& k, const FilterC
   int16_t* wholeScratch = kept.whole.get();
   const size_t rowBytes = w * sizeof(Single);
   // Rows y0 - 2, y0 - 1, y1 and y1 + 1 of every band, as they were.
-  ParallelFor(bands, 1, [&](int64_t b0, int64_t b1) {
-    for (int64_t b = b0; b < b1; ++b) {
-      const Long y0 = first + static_cast<Long>(b) * band, y1 = std::min(last, y0 + band);
-      Single* h = halos + static_cast<size_t>(b) * 4 * w;
-      std::memcpy(h, data.Row(y0 - 2), rowBytes);
-      std::memcpy(h + w, data.Row(y0 - 1), rowBytes);
-      std::memcpy(h + 2 * w, data.Row(y1), rowBytes);
-      std::memcpy(h + 3 * w, data.Row(y1 + 1), rowBytes);
-    }
-  });
+  SaveBandEdges(data, 2, first, last, band, halos);
   RunRows(
       first, last, band,
       [&](Long y0, Long y1, int slot) {
