@@ -126,9 +126,8 @@ void BM_Filter8_Alone(benchmark::State& state) {
   in.bytes.resize(static_cast<size_t>(kSide) * kSide);
   for (size_t i = 0; i < in.bytes.size(); ++i) in.bytes[i] = static_cast<uint8_t>((i * 7 + i / kSide * 13) % 251);
   vt::PixelBlock out;
-  vt::DeconvEngine engine;
   for (auto _ : state) {
-    auto r = vt::RunFilter8(static_cast<vt::Integer>(mode), 1, in, out, {}, &engine);
+    auto r = vt::RunFilter8(static_cast<vt::Integer>(mode), 1, in, out, {});
     benchmark::DoNotOptimize(r);
   }
 }

@@ -17,7 +17,6 @@
 #include "support/filters_reference.h"
 #include "enhance/ops/filters8.h"
 #include "pixels/parallel.h"
-#include "processor/ops/deconv.h"
 
 #if defined(VT_BENCH_OPENCV)
 #include <opencv2/core.hpp>
@@ -59,10 +58,6 @@ const PixelBlock& Image(bool sky, int side = kSide) {
   return sky ? s1 : r1;
 }
 
-DeconvEngine& Engine() {
-  static DeconvEngine engine;
-  return engine;
-}
 
 void Ours(benchmark::State& state, int mode, int radius, bool sky) {
   const PixelBlock& in = Image(sky);
@@ -73,7 +68,7 @@ void Ours(benchmark::State& state, int mode, int radius, bool sky) {
   cb.yield = [] {};
   cb.cancelled = [] { return false; };
   for (auto _ : state) {
-    const FilterResult r = RunFilter8(static_cast<Integer>(mode), static_cast<Integer>(radius), in, out, cb, &Engine());
+    const FilterResult r = RunFilter8(static_cast<Integer>(mode), static_cast<Integer>(radius), in, out, cb);
     if (!r.ok()) state.SkipWithError("filter failed");
     benchmark::DoNotOptimize(out.bytes.data());
   }

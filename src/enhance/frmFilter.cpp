@@ -272,8 +272,7 @@ void frmFilter::cmdApply_Click() {
       cb.progress = [this](Long k, Long d) { ui_.ProgressBar1->setValue(FilterProgressValue(k, d)); };
       cb.yield = [] { platform::YieldInLoop(); };
       cb.cancelled = [this] { return CancelFlag == -1; };
-      if (!engine_) engine_ = std::make_unique<DeconvEngine>();
-      result = RunFilter8(FilterMode, FilterRadius, in, out, cb, engine_.get());
+      result = RunFilter8(FilterMode, FilterRadius, in, out, cb);
       ui_.ProgressBar1->setValue(0);
       if (result.outcome != FilterOutcome::Refused && out.bytes.size() != in.bytes.size())
         result = FilterResult{FilterOutcome::Refused, "The filter gave a block of another size."};

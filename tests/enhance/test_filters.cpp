@@ -99,18 +99,12 @@ struct Recorder {
   }
 };
 
-FilterResult RunMode(int mode, int r, const PixelBlock& in, PixelBlock& out, const FilterCallbacks& cb,
-                     DeconvEngine* engine = nullptr) {
-  return RunFilter8(static_cast<Integer>(mode), static_cast<Integer>(r), in, out, cb, engine);
+FilterResult RunMode(int mode, int r, const PixelBlock& in, PixelBlock& out, const FilterCallbacks& cb) {
+  return RunFilter8(static_cast<Integer>(mode), static_cast<Integer>(r), in, out, cb);
 }
 
 const char* kModeNames[] = {"Equalization", "Median", "Average", "Gaussian Blur", "Sharpen", "Unsharp Mask",
                             "Reduce Grain"};
-
-DeconvEngine& Engine() {
-  static DeconvEngine engine;
-  return engine;
-}
 
 }  // namespace
 
@@ -142,7 +136,7 @@ TEST(Filters8, MatchTheLiteralReference) {
           filters_ref::Run(mode, r, want, wantTrace);
           Recorder rec;
           PixelBlock out;
-          const FilterResult res = RunMode(mode, r, in, out, rec.Callbacks(), &Engine());
+          const FilterResult res = RunMode(mode, r, in, out, rec.Callbacks());
           SCOPED_TRACE(std::string(kModeNames[mode]) + " r=" + std::to_string(r) + " " + std::to_string(w) + "x" +
                        std::to_string(h) + " " + Name(c));
           ASSERT_EQ(res.outcome, FilterOutcome::Done) << res.problem;
@@ -161,7 +155,7 @@ TEST(Filters8, ProgressThenYieldOnceARow) {
   for (int mode = 0; mode <= 6; ++mode) {
     Recorder rec;
     PixelBlock out;
-    ASSERT_TRUE(RunMode(mode, 2, in, out, rec.Callbacks(), &Engine()).ok());
+    ASSERT_TRUE(RunMode(mode, 2, in, out, rec.Callbacks()).ok());
     SCOPED_TRACE(kModeNames[mode]);
     ASSERT_FALSE(rec.progress.empty());
     std::vector<std::string> want;
@@ -195,7 +189,7 @@ TEST(Filters8, LastProgressValueOfEachFilter) {
   for (const Case& c : cases) {
     Recorder rec;
     PixelBlock out;
-    ASSERT_TRUE(RunMode(c.mode, c.r, in, out, rec.Callbacks(), &Engine()).ok());
+    ASSERT_TRUE(RunMode(c.mode, c.r, in, out, rec.Callbacks()).ok());
     ASSERT_FALSE(rec.progress.empty());
     EXPECT_EQ(rec.progress.front(), (std::pair<long, long>{c.firstK, c.d})) << kModeNames[c.mode];
     EXPECT_EQ(rec.progress.back(), (std::pair<long, long>{c.lastK, c.d})) << kModeNames[c.mode];
@@ -214,7 +208,7 @@ TEST(Filters8, UniformImageKeptByFiveAndEqualisedTo255) {
     for (int mode : {1, 2, 3, 4, 6})
       for (int r = 1; r <= 3; ++r) {
         PixelBlock out;
-        ASSERT_TRUE(RunMode(mode, r, in, out, {}, &Engine()).ok());
+        ASSERT_TRUE(RunMode(mode, r, in, out, {}).ok());
         EXPECT_EQ(out.bytes, in.bytes) << kModeNames[mode] << " r=" << r << " level " << level;
       }
     PixelBlock out;
@@ -680,7 +674,7 @@ TEST(Filters8, BlursReplicateTheEdges) {
     for (int x = 0; x < 40; ++x) in.at(x, y) = x < 20 ? 0 : 255;
   for (int r = 1; r <= 3; ++r) {
     PixelBlock g, a;
-    ASSERT_TRUE(GaussBlur(in, static_cast<Integer>(r), g, {}, &Engine()).ok());
+    ASSERT_TRUE(GaussBlur(in, static_cast<Integer>(r), g, {}).ok());
     ASSERT_TRUE(Average8(in, static_cast<Integer>(r), a).ok());
     for (int y = 0; y < 3; ++y) {
       EXPECT_EQ(g.at(0, y), 0);
@@ -880,7 +874,7 @@ TEST(Filters8, BadGeometryIsRefused) {
       in.bytes.assign(64, 1);
       PixelBlock out = MakeBlock(3, 3, Content::Random, 2);
       const PixelBlock before = out;
-      const FilterResult res = RunMode(mode, 1, in, out, {}, &Engine());
+      const FilterResult res = RunMode(mode, 1, in, out, {});
       EXPECT_EQ(res.outcome, FilterOutcome::Refused) << kModeNames[mode];
       EXPECT_FALSE(res.problem.empty());
       EXPECT_EQ(out.bytes, before.bytes);
@@ -898,7 +892,7 @@ TEST(Filters8, NoMemoryLeavesTheResultUntouched) {
   for (int mode = 0; mode <= 6; ++mode) {
     PixelBlock out = MakeBlock(5, 5, Content::Random, 4);
     const PixelBlock before = out;
-    const FilterResult res = RunMode(mode, 2, in, out, {}, &Engine());
+    const FilterResult res = RunMode(mode, 2, in, out, {});
     EXPECT_EQ(res.outcome, FilterOutcome::Refused) << kModeNames[mode];
     EXPECT_EQ(out.bytes, before.bytes);
   }
@@ -924,7 +918,7 @@ TEST(Filters8, ShortBlockReadsAsZeroExtended) {
       }
       want.px.resize(in.bytes.size());
       PixelBlock out;
-      ASSERT_TRUE(RunMode(mode, 2, in, out, {}, &Engine()).ok());
+      ASSERT_TRUE(RunMode(mode, 2, in, out, {}).ok());
       EXPECT_EQ(out.bytes, want.px) << kModeNames[mode] << " cut " << cut;
     }
 }
@@ -935,13 +929,13 @@ TEST(Filters8, InPlaceAndReusedResult) {
   const PixelBlock in = MakeBlock(21, 14, Content::Sky, 8);
   for (int mode = 0; mode <= 6; ++mode) {
     PixelBlock want;
-    ASSERT_TRUE(RunMode(mode, 3, in, want, {}, &Engine()).ok());
+    ASSERT_TRUE(RunMode(mode, 3, in, want, {}).ok());
     PixelBlock same = in;
-    ASSERT_TRUE(RunMode(mode, 3, same, same, {}, &Engine()).ok());
+    ASSERT_TRUE(RunMode(mode, 3, same, same, {}).ok());
     EXPECT_EQ(same.bytes, want.bytes) << kModeNames[mode];
     PixelBlock reused = MakeBlock(21, 14, Content::Random, 9);
     const uint8_t* where = reused.bytes.data();
-    ASSERT_TRUE(RunMode(mode, 3, in, reused, {}, &Engine()).ok());
+    ASSERT_TRUE(RunMode(mode, 3, in, reused, {}).ok());
     EXPECT_EQ(reused.bytes, want.bytes);
     EXPECT_EQ(reused.bytes.data(), where);
   }
@@ -965,7 +959,7 @@ TEST(Filters8, RadiusOutOfRangeAndUnknownMode) {
 }
 
 // A larger image, so the rows really spread over the threads, against the
-// reference; also without a caller's engine.
+// reference.
 TEST(Filters8, LargeImageOnAllThreads) {
   const PixelBlock in = MakeBlock(509, 311, Content::Sky, 41);
   for (int mode = 0; mode <= 6; ++mode)
@@ -976,7 +970,7 @@ TEST(Filters8, LargeImageOnAllThreads) {
       filters_ref::Run(mode, r, want, t);
       Recorder rec;
       PixelBlock out;
-      ASSERT_TRUE(RunMode(mode, r, in, out, rec.Callbacks(), mode == 3 && r == 2 ? nullptr : &Engine()).ok());
+      ASSERT_TRUE(RunMode(mode, r, in, out, rec.Callbacks()).ok());
       EXPECT_EQ(out.bytes, want.px) << kModeNames[mode] << " r=" << r;
       EXPECT_EQ(rec.progress, t);
     }

@@ -14,12 +14,12 @@
 namespace vt {
 
 FilterResult RunFilter8(Integer mode, Integer radius, const PixelBlock& in, PixelBlock& out,
-                        const FilterCallbacks& cb, DeconvEngine* engine) {
+                        const FilterCallbacks& cb) {
   switch (mode) {
     case 0: return EqVect(in, out, cb);
     case 1: return Median8(in, radius, out, cb);
     case 2: return Average8(in, radius, out, cb);
-    case 3: return GaussBlur(in, radius, out, cb, engine);
+    case 3: return GaussBlur(in, radius, out, cb);
     case 4: return Filter(in, radius, out, cb);
     case 5: return UnsharpMask8(in, radius, out, cb);
     case 6: return Sav_Gol(in, out, cb);

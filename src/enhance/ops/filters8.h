@@ -19,13 +19,12 @@
 #pragma once
 #include "pixels/numbers.h"
 #include "enhance/ops/filter_common.h"
-#include "processor/ops/deconv.h"
 #include "pixels/pixel_block.h"
 
 namespace vt {
 
 // A mode outside 0..6 runs no filter: `out` becomes a copy of `in`.
 FilterResult RunFilter8(Integer mode, Integer radius, const PixelBlock& in, PixelBlock& out,
-                        const FilterCallbacks& cb = {}, DeconvEngine* engine = nullptr);
+                        const FilterCallbacks& cb = {});
 
 }  // namespace vt

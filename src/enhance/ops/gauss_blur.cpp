@@ -2,6 +2,7 @@
 
 #include "enhance/ops/filter_rows.h"
 #include "enhance/ops/gauss_band.h"
+#include "processor/ops/deconv.h"
 
 namespace vt {
 
@@ -22,8 +23,7 @@ Long GaussChunkRows(Long H, Long h, int threads) {
 
 }  // namespace
 
-FilterResult GaussBlur(const PixelBlock& in, Integer radius, PixelBlock& out, const FilterCallbacks& cb,
-                       DeconvEngine* /*engine*/) {
+FilterResult GaussBlur(const PixelBlock& in, Integer radius, PixelBlock& out, const FilterCallbacks& cb) {
   FilterResult res;
   if (radius < 1 || radius > 3) {
     res.problem = "The blur's radius lies outside 1..3.";

@@ -3,7 +3,6 @@
 #pragma once
 #include "pixels/numbers.h"
 #include "enhance/ops/filter_common.h"
-#include "processor/ops/deconv.h"
 #include "pixels/pixel_block.h"
 
 namespace vt {
@@ -14,10 +13,8 @@ namespace vt {
 // by the square of the weights' sum, clipped to 0..255; every one of the
 // W x H pixels becomes that value rounded half to even; the row padding
 // keeps the input. Progress after each row of the column pass: k = y, D = H.
-// The rows stream through a ring of rows on each thread (gauss_band.h), so
-// no engine is needed: `engine` is taken and left alone, for the callers
-// that hand every filter theirs. A radius outside 1..3 is refused.
-FilterResult GaussBlur(const PixelBlock& in, Integer radius, PixelBlock& out, const FilterCallbacks& cb = {},
-                       DeconvEngine* engine = nullptr);
+// The rows stream through a ring of rows on each thread (gauss_band.h).
+// A radius outside 1..3 is refused.
+FilterResult GaussBlur(const PixelBlock& in, Integer radius, PixelBlock& out, const FilterCallbacks& cb = {});
 
 }  // namespace vt
