@@ -787,8 +787,9 @@ TEST(Filters8, GaussianAtEveryVectorWidth) {
 }
 
 // One band run over the rows in chunks of every size, one after the other
-// (the ring's rows carried from chunk to chunk), and in an order with gaps
-// and steps back (the ring made afresh), gives the reference's bytes; also
+// (the ring's rows, and for radius 1 the sums of the push form, carried from
+// chunk to chunk), and in an order with gaps and steps back (both made
+// afresh), gives the reference's bytes, on one strip and on three; also
 // for weights other than the Gaussian's (the box: other half-widths, the
 // loop that takes any number of taps).
 TEST(Filters8, GaussianBandsInChunks) {
@@ -799,37 +800,53 @@ TEST(Filters8, GaussianBandsInChunks) {
   const Kernel kernels[] = {{filters_ref::GaussWeights(1), "gauss 1"}, {filters_ref::GaussWeights(2), "gauss 2"},
                             {filters_ref::GaussWeights(3), "gauss 3"}, {filters_ref::BoxWeights(1), "box 1"},
                             {filters_ref::BoxWeights(2), "box 2"}};
-  const PixelBlock in = MakeBlock(301, 97, Content::Sky, 31);
+  // One strip, and three (the last a short one).
+  const PixelBlock blocks[] = {MakeBlock(301, 97, Content::Sky, 31), MakeBlock(1800, 61, Content::Random, 32)};
   for (int lanes : WidthsToTry()) {
     ForcedLanes f(lanes);
     ASSERT_TRUE(f.ok());
-    for (const Kernel& k : kernels) {
-      SCOPED_TRACE(std::string(k.name) + ", kernels " + gauss_detail::ActiveKernels());
-      // The reference: the literal passes, divided and stored as bytes.
-      std::vector<float> values(static_cast<size_t>(in.width) * in.height);
-      for (int y = 0; y < in.height; ++y)
-        for (int x = 0; x < in.width; ++x) values[static_cast<size_t>(y) * in.width + x] = in.at(x, y);
-      const filters_ref::BlurSums sums = filters_ref::BlurPasses(values, in.width, in.height, k.w);
-      std::vector<uint8_t> want(in.bytes.size(), 0);
-      for (int y = 0; y < in.height; ++y)
-        for (int x = 0; x < in.width; ++x)
-          want[static_cast<size_t>(y) * in.stride + x] =
-              filters_ref::StoreByte(sums.s[static_cast<size_t>(y) * in.width + x] / sums.div);
-      const gauss_detail::Taps taps{k.w.h, k.w.w.data(), sums.div};
-      for (int chunk : {1, 2, 3, 5, 16, 40, 97}) {
+    for (const PixelBlock& in : blocks) {
+      for (const Kernel& k : kernels) {
+        SCOPED_TRACE(std::string(k.name) + ", kernels " + gauss_detail::ActiveKernels() + ", " +
+                     std::to_string(in.width) + " wide");
+        // The reference: the literal passes, divided and stored as bytes.
+        std::vector<float> values(static_cast<size_t>(in.width) * in.height);
+        for (int y = 0; y < in.height; ++y)
+          for (int x = 0; x < in.width; ++x) values[static_cast<size_t>(y) * in.width + x] = in.at(x, y);
+        const filters_ref::BlurSums sums = filters_ref::BlurPasses(values, in.width, in.height, k.w);
+        std::vector<uint8_t> want(in.bytes.size(), 0);
+        for (int y = 0; y < in.height; ++y)
+          for (int x = 0; x < in.width; ++x)
+            want[static_cast<size_t>(y) * in.stride + x] =
+                filters_ref::StoreByte(sums.s[static_cast<size_t>(y) * in.width + x] / sums.div);
+        const gauss_detail::Taps taps{k.w.h, k.w.w.data(), sums.div};
+        for (int chunk : {1, 2, 3, 5, 7, 14, 16, 21, 40, 97}) {
+          std::vector<uint8_t> got(in.bytes.size(), 0);
+          const gauss_detail::Frame frame{in.bytes.data(), got.data(), in.width, in.height, in.stride};
+          gauss_detail::Band band(frame, taps);
+          for (int y = 0; y < in.height; y += chunk) band.Run(y, std::min(in.height, y + chunk));
+          EXPECT_EQ(got, want) << "chunks of " << chunk;
+        }
+        // In order, runs of seven rows and others mixed: the sums carried from
+        // one run to the next, and runs that must start them again.
+        {
+          std::vector<uint8_t> got(in.bytes.size(), 0);
+          const gauss_detail::Frame frame{in.bytes.data(), got.data(), in.width, in.height, in.stride};
+          gauss_detail::Band band(frame, taps);
+          for (auto [y0, y1] : std::vector<std::pair<int, int>>{
+                   {0, 7}, {7, 21}, {21, 24}, {24, 31}, {31, 38}, {38, 52}, {52, 53}, {53, 60}, {60, 97}})
+            band.Run(y0, y1);
+          EXPECT_EQ(got, want) << "mixed runs";
+        }
         std::vector<uint8_t> got(in.bytes.size(), 0);
         const gauss_detail::Frame frame{in.bytes.data(), got.data(), in.width, in.height, in.stride};
         gauss_detail::Band band(frame, taps);
-        for (int y = 0; y < in.height; y += chunk) band.Run(y, std::min(in.height, y + chunk));
-        EXPECT_EQ(got, want) << "chunks of " << chunk;
+        for (auto [y0, y1] : std::vector<std::pair<int, int>>{
+                 {40, 45}, {45, 46}, {60, 97}, {0, 3}, {3, 40}, {50, 60}, {46, 50}, {90, 200}, {-5, 0}, {14, 21}, {0, 14},
+                 {21, 28}})
+          band.Run(y0, y1);
+        EXPECT_EQ(got, want) << "out of order";
       }
-      std::vector<uint8_t> got(in.bytes.size(), 0);
-      const gauss_detail::Frame frame{in.bytes.data(), got.data(), in.width, in.height, in.stride};
-      gauss_detail::Band band(frame, taps);
-      for (auto [y0, y1] : std::vector<std::pair<int, int>>{
-               {40, 45}, {45, 46}, {60, 97}, {0, 3}, {3, 40}, {50, 60}, {46, 50}, {90, 200}, {-5, 0}})
-        band.Run(y0, y1);
-      EXPECT_EQ(got, want) << "out of order";
     }
   }
 }

@@ -129,6 +129,13 @@ VT_GAUSS_INLINE void RowPassBody(const float* __restrict__ a, const float* __res
 // of its bits; without, the limited quotients go out as they are, for a
 // conversion that rounds the same way (StreamBytes). k holds e, 255 and
 // 2^23, each as a ready vector of kLanesMax floats.
+template <bool kWhole, class F>
+VT_GAUSS_INLINE void ToBits1(const F& acc, const F& ev, const F& top, const F& big, int32_t* __restrict__ bits) {
+  F v = acc / ev;
+  v = top < v ? top : v;
+  if (kWhole) v = v + big;
+  Store(bits, v);
+}
 template <int L, int N, bool kWhole>
 VT_GAUSS_INLINE void ToBits(typename Vec<L>::F (&acc)[N], const float* k, int32_t* __restrict__ bits) {
   typedef typename Vec<L>::F F;
@@ -137,12 +144,7 @@ VT_GAUSS_INLINE void ToBits(typename Vec<L>::F (&acc)[N], const float* k, int32_
   Load(top, k + kLanesMax);
   Load(big, k + 2 * kLanesMax);
 #pragma GCC unroll 8
-  for (int j = 0; j < N; ++j) {
-    F v = acc[j] / ev;
-    v = top < v ? top : v;
-    if (kWhole) v = v + big;
-    Store(bits + j * L, v);
-  }
+  for (int j = 0; j < N; ++j) ToBits1<kWhole>(acc[j], ev, top, big, bits + j * L);
 }
 
 // The low bytes of n values as ToBits<..., true> left them (a plain loop the
@@ -309,6 +311,108 @@ VT_GAUSS_INLINE void ColPass2Body(const float* const* rows, Long n, const float*
   }
 }
 
+// Seven taps with even weights (g(i) = g(6 - i), as the Gaussian's are) in
+// push form: each new row-pass row v is multiplied by the four weights once,
+// and each product goes to the two sums that take it (v x g(0) finishes one
+// result row and starts another, and so on), in place of seven products for
+// seven sums. Every sum still takes its products in the order of its rows,
+// the same products, so the bits are those of the plain column pass.
+//
+// One call takes the seven row-pass rows `feed` of result rows y + 3 to
+// y + 9; `carry` holds the six sums of result rows y to y + 5 (their first
+// six, five, ... one products) and gets those of rows y + 7 to y + 12; the
+// seven results y to y + 6 go to bits rows 0 to 6 (kPushBits values apart)
+// as ToBits leaves them. The carried sums lie by blocks of columns, the six
+// rows of a block together (6 L floats from column x on at carry + 6 x), so
+// that one pointer reaches them all.
+// The ring of seven taps has 2h + 2 = 8 rows, and its strips are as wide as
+// the budget allows: the bits rows are that many values apart.
+constexpr Long kPushBits = kRingBudget / (static_cast<Long>(sizeof(float)) * 8) / kStripUnit * kStripUnit;
+
+struct PushArgs {
+  const float* feed[7] = {};
+  float* carry = nullptr;
+  int32_t* bits = nullptr;
+  Long n = 0;
+  const float* gs = nullptr;
+};
+
+template <int L, bool kWhole>
+VT_GAUSS_INLINE void PushBody(const PushArgs& a) {
+  typedef typename Vec<L>::F F;
+  const float* gs = a.gs;
+  F w3, w2, w1, w0;  // the weights of offsets 3, 2, 1 and 0
+  Load(w3, gs);
+  Load(w2, gs + kLanesMax);
+  Load(w1, gs + 2 * kLanesMax);
+  Load(w0, gs + 3 * kLanesMax);
+  const float* tail = gs + 7 * kLanesMax;
+  F ev, top, big;
+  Load(ev, tail);
+  Load(top, tail + kLanesMax);
+  Load(big, tail + 2 * kLanesMax);
+  // Plain pointers, so that nothing is read again from the arguments.
+  const float* f0 = a.feed[0];
+  const float* f1 = a.feed[1];
+  const float* f2 = a.feed[2];
+  const float* f3 = a.feed[3];
+  const float* f4 = a.feed[4];
+  const float* f5 = a.feed[5];
+  const float* f6 = a.feed[6];
+  int32_t* __restrict__ bits = a.bits;
+  float* __restrict__ carry = a.carry;
+  const ptrdiff_t n = a.n;
+  for (ptrdiff_t x = 0; x < n; x += L) {
+    F s[13];  // s[j]: the sum of result row y + j
+#pragma GCC unroll 6
+    for (int j = 0; j < 6; ++j) Load(s[j], carry + 6 * x + j * L);
+#pragma GCC unroll 7
+    for (int u = 0; u < 7; ++u) {
+      const float* f = u == 0 ? f0 : u == 1 ? f1 : u == 2 ? f2 : u == 3 ? f3 : u == 4 ? f4 : u == 5 ? f5 : f6;
+      F v, p;
+      Load(v, f + x);
+      p = v * w3;
+      s[u] = s[u] + p;  // its seventh product: row y + u is done
+      s[u + 6] = p;     // the first of row y + u + 6
+      p = v * w2;
+      s[u + 1] = s[u + 1] + p;
+      s[u + 5] = s[u + 5] + p;
+      p = v * w1;
+      s[u + 2] = s[u + 2] + p;
+      s[u + 4] = s[u + 4] + p;
+      s[u + 3] = s[u + 3] + v * w0;
+      ToBits1<kWhole>(s[u], ev, top, big, bits + u * kPushBits + x);
+    }
+#pragma GCC unroll 6
+    for (int j = 0; j < 6; ++j) Store(carry + 6 * x + j * L, s[7 + j]);
+  }
+}
+
+// The six sums of result rows y to y + 5 before the push form takes over:
+// row y + j has the products of the row-pass rows feed[j .. 5] (rows y - 3 + j
+// to y + 2), in order.
+template <int L>
+VT_GAUSS_INLINE void PrimeBody(const PushArgs& a) {
+  typedef typename Vec<L>::F F;
+  const float* gs = a.gs;
+  for (Long x = 0; x < a.n; x += L) {
+#pragma GCC unroll 6
+    for (int j = 0; j < 6; ++j) {
+      F acc, v, w;
+      Load(v, a.feed[j] + x);
+      Load(w, gs);
+      acc = v * w;
+#pragma GCC unroll 6
+      for (int k = 1; k < 6 - j; ++k) {
+        Load(v, a.feed[j + k] + x);
+        Load(w, gs + k * kLanesMax);
+        acc = acc + v * w;
+      }
+      Store(a.carry + 6 * x + j * L, acc);
+    }
+  }
+}
+
 // The half-widths of the Gaussian's three radii get kernels with the number
 // of taps fixed at compile time; any other half-width counts them at run
 // time.
@@ -351,6 +455,10 @@ struct Kernels {
   void (*colPass2)(const float* const* rows, Long n, const float* gs, Long h, int32_t* bits0, int32_t* bits1,
                    uint8_t* out0, uint8_t* out1, Long w);
   void (*toFloats)(const uint8_t* p, float* f, float* g, Long n);
+  // The push form: seven result rows, then their bytes (w of them a row,
+  // `out` rows S bytes apart).
+  void (*push7)(const PushArgs& a, uint8_t* out, Long S, Long w);
+  void (*prime)(const PushArgs& a);
 };
 
 void RowPass4(const float* a, const float* b, float* out, Long n, const float* gs, Long h) {
@@ -367,7 +475,12 @@ void ColPass24(const float* const* rows, Long n, const float* gs, Long h, int32_
   LowBytes(bits1, w, out1);
 }
 void ToFloats4(const uint8_t* p, float* f, float* g, Long n) { ToFloatsL(p, f, g, n); }
-const Kernels kPlain{4, "plain", RowPass4, ColPass4, ColPass24, ToFloats4};
+void Push4(const PushArgs& a, uint8_t* out, Long S, Long w) {
+  PushBody<4, true>(a);
+  for (int u = 0; u < 7; ++u) LowBytes(a.bits + u * kPushBits, w, out + u * S);
+}
+void Prime4(const PushArgs& a) { PrimeBody<4>(a); }
+const Kernels kPlain{4, "plain", RowPass4, ColPass4, ColPass24, ToFloats4, Push4, Prime4};
 
 #if defined(VT_GAUSS_X86)
 VT_GAUSS_AVX2 void RowPass8(const float* a, const float* b, float* out, Long n, const float* gs, Long h) {
@@ -395,7 +508,12 @@ VT_GAUSS_AVX2 void ToFloats8(const uint8_t* p, float* f, float* g, Long n) {
   }
   ToFloatsL(p + x, f + x, g + x, n - x);
 }
-const Kernels kAvx2{8, "avx2", RowPass8, ColPass8, ColPass28, ToFloats8};
+VT_GAUSS_AVX2 void Push8(const PushArgs& a, uint8_t* out, Long S, Long w) {
+  PushBody<8, false>(a);
+  for (int u = 0; u < 7; ++u) StreamBytes(a.bits + u * kPushBits, w, out + u * S);
+}
+VT_GAUSS_AVX2 void Prime8(const PushArgs& a) { PrimeBody<8>(a); }
+const Kernels kAvx2{8, "avx2", RowPass8, ColPass8, ColPass28, ToFloats8, Push8, Prime8};
 
 VT_GAUSS_AVX2 void RowPass16On8(const float* a, const float* b, float* out, Long n, const float* gs, Long h) {
   RowPassL<16>(a, b, out, n, gs, h);
@@ -411,7 +529,12 @@ VT_GAUSS_AVX2 void ColPass216On8(const float* const* rows, Long n, const float* 
   StreamBytes(bits0, w, out0);
   StreamBytes(bits1, w, out1);
 }
-const Kernels kAvx2x16{16, "avx2x16", RowPass16On8, ColPass16On8, ColPass216On8, ToFloats8};
+VT_GAUSS_AVX2 void Push16On8(const PushArgs& a, uint8_t* out, Long S, Long w) {
+  PushBody<16, false>(a);
+  for (int u = 0; u < 7; ++u) StreamBytes(a.bits + u * kPushBits, w, out + u * S);
+}
+VT_GAUSS_AVX2 void Prime16On8(const PushArgs& a) { PrimeBody<16>(a); }
+const Kernels kAvx2x16{16, "avx2x16", RowPass16On8, ColPass16On8, ColPass216On8, ToFloats8, Push16On8, Prime16On8};
 
 VT_GAUSS_AVX512 void RowPass16(const float* a, const float* b, float* out, Long n, const float* gs, Long h) {
   RowPassL<16>(a, b, out, n, gs, h);
@@ -428,7 +551,12 @@ VT_GAUSS_AVX512 void ColPass216(const float* const* rows, Long n, const float* g
   StreamBytes(bits1, w, out1);
 }
 // The widening does not depend on the lanes of the passes.
-const Kernels kAvx512{16, "avx512", RowPass16, ColPass16, ColPass216, ToFloats8};
+VT_GAUSS_AVX512 void Push16(const PushArgs& a, uint8_t* out, Long S, Long w) {
+  PushBody<16, false>(a);
+  for (int u = 0; u < 7; ++u) StreamBytes(a.bits + u * kPushBits, w, out + u * S);
+}
+VT_GAUSS_AVX512 void Prime16(const PushArgs& a) { PrimeBody<16>(a); }
+const Kernels kAvx512{16, "avx512", RowPass16, ColPass16, ColPass216, ToFloats8, Push16, Prime16};
 
 bool CpuHasAvx2() { return __builtin_cpu_supports("avx2"); }
 bool CpuHasAvx512() {
@@ -527,8 +655,16 @@ Band::Band(const Frame& frame, const Taps& taps) : f_(frame), t_(taps) {
   // Everything a thread writes lies in its own block (the row pointers too),
   // so that no cache line is shared with another thread's band.
   constexpr size_t kAlign = 64;
-  const size_t bytes = (gsFloats + rowFloats + ringFloats + 4 * extFloats) * sizeof(float) +
-                       2 * static_cast<size_t>(strip_) * sizeof(int32_t);
+  // The push form needs seven taps with even weights (compared bit for bit).
+  push_ = t_.h == 3 && strip_ <= kPushBits;
+  for (Long i = 0; push_ && i < nTaps; ++i)
+    push_ = std::memcmp(&t_.g[i], &t_.g[nTaps - 1 - i], sizeof(float)) == 0;
+  // Each strip keeps its own carried sums, so that a band going on down the
+  // rows goes on with them.
+  const size_t carryFloats = push_ ? 6 * static_cast<size_t>(strip_) * static_cast<size_t>(strips_) : 0;
+  const size_t bitsInts = push_ ? 7 * static_cast<size_t>(kPushBits) : 2 * static_cast<size_t>(strip_);
+  const size_t bytes = (gsFloats + rowFloats + ringFloats + 4 * extFloats + carryFloats) * sizeof(float) +
+                       bitsInts * sizeof(int32_t);
   memory_.reset(std::aligned_alloc(kAlign, (bytes + kAlign - 1) / kAlign * kAlign));
   if (!memory_) throw std::bad_alloc();
   gs_ = static_cast<float*>(memory_.get());
@@ -544,7 +680,8 @@ Band::Band(const Frame& frame, const Taps& taps) : f_(frame), t_(taps) {
     extB_[i] = e + extFloats + 8;
     e += 2 * extFloats;
   }
-  bits_ = reinterpret_cast<int32_t*>(e);
+  carry_ = e;
+  bits_ = reinterpret_cast<int32_t*>(e + carryFloats);
 }
 
 // One strip of source row y as Singles in widened buffer `which` (both of
@@ -607,6 +744,39 @@ void Band::ColPass(Long strip, Long y, Long slot, bool two) {
   }
 }
 
+// The ring row of row-pass row r of a strip (r limited to the image).
+const float* Band::RingRow(Long strip, Long r) const {
+  r = std::clamp<Long>(r, 0, f_.H - 1);
+  return ring_ + (static_cast<size_t>(strip) * static_cast<size_t>(ringRows_) + static_cast<size_t>(r % ringRows_)) *
+                     static_cast<size_t>(stride_);
+}
+
+// The push form over one strip: the sums of result rows y to y + 5 from
+// row-pass rows y - 3 to y + 2 (Prime), then seven result rows from the next
+// seven (Push7).
+void Band::Prime(Long strip, Long y) {
+  const Kernels& k = *static_cast<const Kernels*>(kernels_);
+  PushArgs a;
+  for (int i = 0; i < 6; ++i) a.feed[i] = RingRow(strip, y - 3 + i);
+  a.carry = carry_ + 6 * static_cast<size_t>(strip) * static_cast<size_t>(strip_);
+  a.n = RoundUp(std::min(strip_, f_.W - strip * strip_), block_);
+  a.gs = gs_;
+  k.prime(a);
+}
+
+void Band::Push7(Long strip, Long y) {
+  const Kernels& k = *static_cast<const Kernels*>(kernels_);
+  const Long xs = strip * strip_;
+  const Long w = std::min(strip_, f_.W - xs);
+  PushArgs a;
+  for (int i = 0; i < 7; ++i) a.feed[i] = RingRow(strip, y + 3 + i);
+  a.carry = carry_ + 6 * static_cast<size_t>(strip) * static_cast<size_t>(strip_);
+  a.bits = bits_;
+  a.n = RoundUp(w, block_);
+  a.gs = gs_;
+  k.push7(a, f_.out + static_cast<size_t>(y) * static_cast<size_t>(f_.S) + static_cast<size_t>(xs), f_.S, w);
+}
+
 void Band::Run(Long y0, Long y1) {
   y0 = std::max<Long>(y0, 0);
   y1 = std::min(y1, f_.H);
@@ -615,11 +785,14 @@ void Band::Run(Long y0, Long y1) {
   // The first row-pass row to compute: the first one needed, or the first
   // one the ring lacks when it already holds every needed row before that.
   Long start = std::max<Long>(0, y0 - h);
+  bool carried = false;  // the strips' carried sums are those of result rows y0 on
   if (next_ >= 0 && std::max(from_, next_ - ringRows_) <= start && start <= next_) {
     start = next_;
+    carried = carryY_ == y0;
   } else {
     from_ = start;
   }
+  carryY_ = -1;
   Long end = start;
   // Row-pass row r lives in ring row r mod (2h + 2); the slots are counted
   // along rather than divided out. The result rows go in pairs, which read
@@ -634,15 +807,33 @@ void Band::Run(Long y0, Long y1) {
     Long c = start, cs = startSlot, fs = firstSlot;
     int cur = 0;
     if (c <= last) Widen(s, c, 0);
-    for (Long y = y0; y < y1;) {
-      const bool two = y + 1 < y1;
-      const Long need = std::min(f_.H - 1, y + (two ? 1 : 0) + h);
+    // The row-pass rows up to `need`.
+    auto rows = [&](Long need) {
       for (; c <= need; ++c) {
         if (c + 1 <= last) Widen(s, c + 1, cur ^ 1);
         RowPass(s, cs, cur);
         cur ^= 1;
         step(cs);
       }
+    };
+    Long y = y0;
+    if (push_ && y1 - y0 >= 7) {
+      // Seven result rows at a time take seven new row-pass rows, which
+      // is all the ring of eight needs to hold; the sums carry over.
+      if (!carried) {
+        rows(std::min(f_.H - 1, y + 2));
+        Prime(s, y);
+      }
+      for (; y + 7 <= y1; y += 7) {
+        rows(std::min(f_.H - 1, y + 9));
+        Push7(s, y);
+      }
+      fs = std::max<Long>(y - h, 0) % ringRows_;
+      if (y == y1) carryY_ = y1;
+    }
+    while (y < y1) {
+      const bool two = y + 1 < y1;
+      rows(std::min(f_.H - 1, y + (two ? 1 : 0) + h));
       ColPass(s, y, fs, two);
       // The first row of the next window moves on once it is inside the image.
       for (Long r = 0; r < (two ? 2 : 1); ++r, ++y)

@@ -4,6 +4,13 @@
 // ring, one strip of columns at a time, so no plane of Singles is written
 // and read back; the result goes to the bytes at once.
 //
+// With seven taps of even weights (the Gaussian of radius 1) the column pass
+// goes in push form, seven result rows at a time: each new ring row is
+// multiplied by the four distinct weights once and each product added to
+// the two sums that take it, the six unfinished sums carried in memory from
+// one group of rows to the next (and from one call to the next when the
+// rows follow on). The sums take the same products in the same order.
+//
 // The kernels come as clones for 16, 8 and 4 lanes (AVX-512, AVX2 and the
 // plain instruction set), chosen once from what the processor has. Every
 // clone takes each pixel's products and sums in the same order and in single
@@ -76,6 +83,9 @@ class Band {
   void Widen(Long strip, Long y, int which);
   void RowPass(Long strip, Long slot, int which);
   void ColPass(Long strip, Long y, Long slot, bool two);
+  const float* RingRow(Long strip, Long r) const;
+  void Prime(Long strip, Long y);
+  void Push7(Long strip, Long y);
 
   Frame f_;
   Taps t_;
@@ -89,7 +99,10 @@ class Band {
   float* ring_ = nullptr;  // [strip][ring row][stride_]
   float* ext_[2] = {};     // strips of two source rows with h values either side,
   float* extB_[2] = {};    // and the same 32 bytes off the cache lines
-  int32_t* bits_ = nullptr;  // two strips of the column pass before they become bytes
+  float* carry_ = nullptr;  // the push form's six sums a strip carries from one call to the next
+  int32_t* bits_ = nullptr;  // two (push form: seven) strips of the column pass before they become bytes
+  bool push_ = false;  // seven taps with even weights: the column pass in push form
+  Long carryY_ = -1;  // the strips' carried sums are those of result rows carryY_ on (-1: none)
   float* gs_ = nullptr;  // each weight 16 times over, a ready vector for every clone
   const float** rows_ = nullptr;  // the ring rows of a column pass
   // The ring holds the row-pass rows [max(from_, next_ - ringRows_), next_).

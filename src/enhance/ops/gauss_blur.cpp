@@ -16,7 +16,9 @@ using gauss_detail::Band;
 // the chunks are long; about four for every thread keep the threads evenly
 // busy on a machine that others use too.
 Long GaussChunkRows(Long H, Long h, int threads) {
-  if (threads <= 1) return 64;  // one band goes down the whole image
+  // One band goes down the whole image; a multiple of seven rows, so that
+  // the sums of the push form (radius 1) carry from one chunk to the next.
+  if (threads <= 1) return 70;
   const Long share = (H + 4 * threads - 1) / (4 * static_cast<Long>(threads));
   return std::max<Long>(share, 8 * h);
 }
