@@ -311,6 +311,18 @@ VT_GAUSS_INLINE void ColPass2Body(const float* const* rows, Long n, const float*
   }
 }
 
+// The ring of seven taps has 2h + 2 = 8 rows, and its strips are as wide as
+// the budget allows: the bits rows are that many values apart.
+constexpr Long kPushBits = kRingBudget / (static_cast<Long>(sizeof(float)) * 8) / kStripUnit * kStripUnit;
+
+struct PushArgs {
+  const float* feed[7] = {};
+  float* carry = nullptr;
+  int32_t* bits = nullptr;
+  Long n = 0;
+  const float* gs = nullptr;
+};
+
 // Seven taps with even weights (g(i) = g(6 - i), as the Gaussian's are) in
 // push form: each new row-pass row v is multiplied by the four weights once,
 // and each product goes to the two sums that take it (v x g(0) finishes one
@@ -325,18 +337,6 @@ VT_GAUSS_INLINE void ColPass2Body(const float* const* rows, Long n, const float*
 // as ToBits leaves them. The carried sums lie by blocks of columns, the six
 // rows of a block together (6 L floats from column x on at carry + 6 x), so
 // that one pointer reaches them all.
-// The ring of seven taps has 2h + 2 = 8 rows, and its strips are as wide as
-// the budget allows: the bits rows are that many values apart.
-constexpr Long kPushBits = kRingBudget / (static_cast<Long>(sizeof(float)) * 8) / kStripUnit * kStripUnit;
-
-struct PushArgs {
-  const float* feed[7] = {};
-  float* carry = nullptr;
-  int32_t* bits = nullptr;
-  Long n = 0;
-  const float* gs = nullptr;
-};
-
 template <int L, bool kWhole>
 VT_GAUSS_INLINE void PushBody(const PushArgs& a) {
   typedef typename Vec<L>::F F;
@@ -352,13 +352,7 @@ VT_GAUSS_INLINE void PushBody(const PushArgs& a) {
   Load(top, tail + kLanesMax);
   Load(big, tail + 2 * kLanesMax);
   // Plain pointers, so that nothing is read again from the arguments.
-  const float* f0 = a.feed[0];
-  const float* f1 = a.feed[1];
-  const float* f2 = a.feed[2];
-  const float* f3 = a.feed[3];
-  const float* f4 = a.feed[4];
-  const float* f5 = a.feed[5];
-  const float* f6 = a.feed[6];
+  const float* const feed[7] = {a.feed[0], a.feed[1], a.feed[2], a.feed[3], a.feed[4], a.feed[5], a.feed[6]};
   int32_t* __restrict__ bits = a.bits;
   float* __restrict__ carry = a.carry;
   const ptrdiff_t n = a.n;
@@ -368,9 +362,8 @@ VT_GAUSS_INLINE void PushBody(const PushArgs& a) {
     for (int j = 0; j < 6; ++j) Load(s[j], carry + 6 * x + j * L);
 #pragma GCC unroll 7
     for (int u = 0; u < 7; ++u) {
-      const float* f = u == 0 ? f0 : u == 1 ? f1 : u == 2 ? f2 : u == 3 ? f3 : u == 4 ? f4 : u == 5 ? f5 : f6;
       F v, p;
-      Load(v, f + x);
+      Load(v, feed[u] + x);
       p = v * w3;
       s[u] = s[u] + p;  // its seventh product: row y + u is done
       s[u + 6] = p;     // the first of row y + u + 6
@@ -550,12 +543,12 @@ VT_GAUSS_AVX512 void ColPass216(const float* const* rows, Long n, const float* g
   StreamBytes(bits0, w, out0);
   StreamBytes(bits1, w, out1);
 }
-// The widening does not depend on the lanes of the passes.
 VT_GAUSS_AVX512 void Push16(const PushArgs& a, uint8_t* out, Long S, Long w) {
   PushBody<16, false>(a);
   for (int u = 0; u < 7; ++u) StreamBytes(a.bits + u * kPushBits, w, out + u * S);
 }
 VT_GAUSS_AVX512 void Prime16(const PushArgs& a) { PrimeBody<16>(a); }
+// The widening does not depend on the lanes of the passes.
 const Kernels kAvx512{16, "avx512", RowPass16, ColPass16, ColPass216, ToFloats8, Push16, Prime16};
 
 bool CpuHasAvx2() { return __builtin_cpu_supports("avx2"); }
