@@ -43,10 +43,12 @@ void Normalize16() {
   Single mn, mx;
   ScanRange(src.values.data(), src.values.size(), mn, mx);
   ModVT::PixelType = ModVT::SlotPixelType[slot];
+  // ImageData may share the slot's block: it takes a fresh one of its own,
+  // neither copied nor zero-filled, as every value is written below.
   SingleArray2D& out = ModVT::ImageData;
   out.width = src.width;
   out.height = src.height;
-  ResizeFresh(out.values, src.values.size());
+  out.values.ResizeForOverwrite(src.values.size());
   NormalizeSixteenBit(ModVT::PixelType, src.values.data(), out.values.data(), src.values.size(), mn, mx);
   ModVT::DataMin = mn;
   ModVT::DataMax = mx;

@@ -14,6 +14,8 @@ namespace vt {
 bool StoreSlot(int slot) {
   if (slot < 0 || slot >= kSlotCount) return false;
   // The copies are made first, so a lack of memory leaves the slot whole.
+  // The data is shared, not copied (see SingleValues): the slot and the open
+  // image hold one block until either changes.
   try {
     SingleArray2D data = ModVT::ImageData;
     std::vector<std::string> cards = ModVT::FitsHeaderCards;
@@ -41,8 +43,11 @@ std::string HeaderText(int slot) {
 void LoadSlotData() {
   if (ModVT::CurrentSlot < 0 || ModVT::CurrentSlot >= kSlotCount) return;
   ModVT::ImageData = ModVT::SlotData[ModVT::CurrentSlot];
+  // Read through the const view: a writable pointer would copy the block
+  // the two now share.
+  const SingleValues& values = ModVT::ImageData.values;
   Single mn, mx;
-  ScanRange(ModVT::ImageData.values.data(), ModVT::ImageData.values.size(), mn, mx);
+  ScanRange(values.data(), values.size(), mn, mx);
   ModVT::DataMin = mn;
   ModVT::DataMax = mx;
 }

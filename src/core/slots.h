@@ -7,13 +7,14 @@
 namespace vt {
 
 // Stores FitsFileSizeText, PixelType, ImageData and FitsHeaderCards into
-// slot (independent copies). A slot outside 0..9 is ignored. Returns false
+// slot (independent copies; the data's block is shared until either side
+// changes it, so storing costs no memory of the image's size). A slot outside 0..9 is ignored. Returns false
 // when nothing was stored: such a slot, or no memory for the copies (the slot
 // then keeps what it held).
 bool StoreSlot(int slot);
 // The slot's stored header cards, each followed by CR LF.
 std::string HeaderText(int slot);
-// ImageData = copy of SlotData(CurrentSlot); DataMin/DataMax scanned from it.
+// ImageData = copy of SlotData(CurrentSlot) (shared until changed); DataMin/DataMax scanned from it.
 void LoadSlotData();
 // The processed mark: a leading "~" on a slot's name (or a file title) says
 // its image holds a processed result that is not saved.

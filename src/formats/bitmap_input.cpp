@@ -117,6 +117,7 @@ void Convert(const std::string& path, const std::string& templatePath, const std
     r.pixels.reset();
     r.written = false;
     r.failure = OpenRefusal(kNoMemory);
+    r.failure->outOfMemory = true;
   }
 }
 

@@ -18,6 +18,7 @@
 #endif
 
 #include "formats/working_bitmap.h"
+#include "pixels/fresh_buffer.h"
 #include "pixels/parallel.h"
 #include "pixels/grey_map.h"
 #include "pixels/range_scan.h"
@@ -421,7 +422,8 @@ void ReadFitsDataBody(const std::string& path, const std::vector<std::string>& c
                   "Display cancelled.");
 
   SingleArray2D& data = r.data;
-  data.Resize(static_cast<Long>(w), static_cast<Long>(h));
+  // Every value is decoded into it: a fresh block needs no zero-fill first.
+  data.ResizeForOverwrite(static_cast<Long>(w), static_cast<Long>(h));
   // Each row is read with one read into a row buffer and decoded; parts of
   // the rows go to threads, each with its own buffer.
   std::vector<std::vector<uint8_t>> rowBuffers(kMaxParts, std::vector<uint8_t>(static_cast<size_t>(rowBytes)));
@@ -471,7 +473,10 @@ void MakeDisplayBitmapBody(const SingleArray2D& data, Integer pixelType, Single 
   const int64_t w = static_cast<int64_t>(fw), h = static_cast<int64_t>(fh);
   const int64_t stride = RowStrideOf(w);
   r.stride = stride;
-  r.pixels.assign(static_cast<size_t>(h * stride), 0);
+  // All zero, as the rows beyond the data and the row padding stay; a new
+  // block is taken fresh with the huge-page hint.
+  r.pixels.clear();
+  ResizeFresh(r.pixels, static_cast<size_t>(h * stride));
   r.built = true;
 
   Single mn = 0.0f, scale = 1.0f;  // 8 bits: the value itself
@@ -557,7 +562,7 @@ FitsDataRead ReadFitsImage(const std::string& path, const std::vector<std::strin
   try {
     ReadFitsDataBody(path, cards, cardCount, r);
   } catch (const std::bad_alloc&) {
-    r.failure = Failure{kNoMemory, kCapOpen};
+    r.failure = Failure{kNoMemory, kCapOpen, true};
   } catch (...) {
     r.failure = Failure{kUnreadableData, kCapOpen};
   }
@@ -594,7 +599,7 @@ DisplayBitmapMade MakeDisplayBitmapOf(const SingleArray2D& data, Integer pixelTy
   try {
     MakeDisplayBitmapBody(data, pixelType, width, height, templatePath, target, r);
   } catch (const std::bad_alloc&) {
-    r.failure = Failure{kNoMemory, kCapOpen};
+    r.failure = Failure{kNoMemory, kCapOpen, true};
   } catch (...) {
     r.failure = Failure{kNotWritten, "DATA SAVE ERROR"};
   }

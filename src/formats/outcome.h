@@ -13,6 +13,9 @@ namespace vt {
 struct Failure {
   std::string text;
   std::string caption;
+  // The refusal is for lack of memory, not for the file: the caller may say
+  // so in its own words, naming the image as the user knows it.
+  bool outOfMemory = false;
 };
 
 // A value of type T, or a Failure.

@@ -185,27 +185,59 @@ TEST_F(SlotTest, StoredSlotIsAnIndependentCopy) {
   EXPECT_EQ(M::DataMax, -3.4028E+38f);
 }
 
-TEST_F(SlotTest, StoreSlotWithoutMemoryLeavesTheSlotAsItWas) {
+TEST_F(SlotTest, StoreSlotSharesTheDataAndNeedsNoMemoryOfItsSize) {
   VT_SKIP_WITHOUT_ADDRESS_LIMITS();
   M::FitsFileSizeText = "100";
   M::PixelType = 2;
   M::ImageData.Resize(2, 1);
   M::FitsHeaderCards = {"OLD"};
   ASSERT_TRUE(StoreSlot(4));
-  // 128 MB of data to copy with only a little address space to spare.
+  // 128 MB of data with only a little address space to spare: the slot takes
+  // the block the open image holds, not a copy of it.
   M::FitsFileSizeText = "999";
   M::PixelType = -4;
   M::ImageData.Resize(8192, 4096);
+  M::ImageData(8191, 4095) = 7.5f;
   M::FitsHeaderCards = {"NEW"};
-  bool stored = true;
+  bool stored = false;
   const bool threw = test::RunWithAddressSpaceHeadroom(int64_t{32} << 20, [&] { stored = StoreSlot(4); });
   EXPECT_FALSE(threw);
-  EXPECT_FALSE(stored);
-  EXPECT_EQ(M::SlotFileSizes[4], "100");
-  EXPECT_EQ(M::SlotPixelType[4], 2);
-  EXPECT_EQ(M::SlotData[4].width, 2);
-  EXPECT_EQ(M::SlotHeaders[4], std::vector<std::string>{"OLD"});
+  EXPECT_TRUE(stored);
+  EXPECT_EQ(M::SlotFileSizes[4], "999");
+  EXPECT_EQ(M::SlotPixelType[4], -4);
+  EXPECT_EQ(M::SlotData[4].width, 8192);
+  EXPECT_TRUE(M::SlotData[4].values.SharesWith(M::ImageData.values));
+  EXPECT_EQ(M::SlotHeaders[4], std::vector<std::string>{"NEW"});
+  // A change of the open image's data now needs the copy, and without the
+  // memory for it the change fails before either array is touched.
+  const bool changeThrew = test::RunWithAddressSpaceHeadroom(int64_t{32} << 20, [&] { M::ImageData(0, 0) = 1.0f; });
+  EXPECT_TRUE(changeThrew);
+  EXPECT_EQ(M::SlotData[4](0, 0), 0.0f);
+  EXPECT_EQ(M::ImageData(0, 0), 0.0f);
   EXPECT_FALSE(StoreSlot(10));  // outside the list: nothing stored
+}
+
+TEST_F(SlotTest, StoredDataStaysAsStoredWhenEitherCopyChanges) {
+  M::PixelType = 2;
+  M::ImageData.Resize(3, 2);
+  for (int i = 0; i < 6; ++i) M::ImageData.values[static_cast<size_t>(i)] = static_cast<Single>(i);
+  ASSERT_TRUE(StoreSlot(1));
+  ASSERT_TRUE(StoreSlot(2));
+  M::ImageData(1, 1) = 40.0f;
+  EXPECT_EQ(M::SlotData[1](1, 1), 4.0f);
+  EXPECT_EQ(M::SlotData[2](1, 1), 4.0f);
+  M::SlotData[1](2, 0) = -9.0f;
+  EXPECT_EQ(M::SlotData[2](2, 0), 2.0f);
+  EXPECT_EQ(M::ImageData(2, 0), 2.0f);
+  EXPECT_EQ(M::ImageData(1, 1), 40.0f);
+  // Loading a slot shares its block again; the slots keep theirs.
+  M::CurrentSlot = 1;
+  LoadSlotData();
+  EXPECT_TRUE(M::ImageData.values.SharesWith(M::SlotData[1].values));
+  EXPECT_EQ(M::DataMin, -9.0f);
+  EXPECT_EQ(M::DataMax, 5.0f);
+  M::ImageData.values.assign(6, 1.0f);
+  EXPECT_EQ(M::SlotData[1](2, 0), -9.0f);
 }
 
 TEST_F(SlotTest, HeaderTextHasOneLinePerCard) {

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "core/ModVT.h"
+#include "support/low_memory.h"
 
 namespace vt::test {
 
@@ -132,18 +133,9 @@ int RunCommand(const std::string& cmd, std::string* out) {
 }
 
 bool RunWithAddressSpaceHeadroom(int64_t headroomBytes, const std::function<void()>& body) {
-  long pages = 0;
-  {
-    std::ifstream statm("/proc/self/statm");
-    statm >> pages;
-  }
-  EXPECT_GT(pages, 0);
   struct rlimit saved {};
   EXPECT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
-  struct rlimit small = saved;
-  small.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) +
-                   static_cast<rlim_t>(headroomBytes);
-  EXPECT_EQ(setrlimit(RLIMIT_AS, &small), 0);
+  EXPECT_TRUE(CapAddressSpace(headroomBytes));
   bool threw = false;
   try {
     body();

@@ -82,7 +82,8 @@ OpProblem Combine16Into(const SingleArray2D& a, const SingleArray2D& b, CombineM
 
   if (&out == &a || &out == &b) return OpRefusal{"the result must not be one of the sources"};
   try {
-    if (out.values.size() != static_cast<size_t>(n)) ResizeFresh(out.values, static_cast<size_t>(n));
+    // Every value is written by the pass below.
+    if (out.values.size() != static_cast<size_t>(n)) out.values.ResizeForOverwrite(static_cast<size_t>(n));
   } catch (const std::bad_alloc&) {
     return OpRefusal{"there is not enough memory for the combined data"};
   }

@@ -53,9 +53,8 @@ OpResult<SingleArray2D> CropFullDepth(const SingleArray2D& data, const SlotMark&
 
   SingleArray2D out;
   try {
-    out.width = e.width;
-    out.height = e.height;
-    ResizeFresh(out.values, static_cast<size_t>(e.width) * static_cast<size_t>(e.height));
+    // Every row is copied into it: fresh, not zero-filled first.
+    out.ResizeForOverwrite(e.width, e.height);
   } catch (const std::bad_alloc&) {
     return OpRefusal{"there is not enough memory for the cropped data"};
   }

@@ -19,11 +19,11 @@ namespace vt {
 
 namespace {
 
+// A result array each value of which its operation writes: fresh, not
+// zero-filled first.
 SingleArray2D Sized(Long w, Long h) {
   SingleArray2D a;
-  a.width = std::max<Long>(w, 0);
-  a.height = std::max<Long>(h, 0);
-  ResizeFresh(a.values, static_cast<size_t>(a.width) * static_cast<size_t>(a.height));
+  a.ResizeForOverwrite(std::max<Long>(w, 0), std::max<Long>(h, 0));
   return a;
 }
 
@@ -168,7 +168,10 @@ SingleArray2D Magnify16(const SingleArray2D& data, int m, int mode) {
   const int64_t Hd = H * m;
   if (Wd > INT32_MAX || Hd > INT32_MAX) return {};
   SingleArray2D out = Sized(static_cast<Long>(Wd), static_cast<Long>(Hd));
-  if (W == 0 || H == 0 || (mode != kMagReplicate && mode != kMagInterpolate)) return out;
+  if (W == 0 || H == 0 || (mode != kMagReplicate && mode != kMagInterpolate)) {
+    out.values.assign(out.values.size(), 0.0f);  // no mode: a black enlargement
+    return out;
+  }
   const Single* s = data.values.data();
   Single* o = out.values.data();
   // Rows in the data's own order, row 0 at the top: a source value keeps the
