@@ -6,6 +6,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -37,8 +39,16 @@ class Pool {
     // More threads than the CPUs the process may use only take turns on
     // them, and a worker that waits for a flag then waits for a thread that
     // is not running.
+    // A system short of memory or threads may refuse some: the pool then
+    // works with those it got (no result depends on their number), down to
+    // the calling thread alone.
     const int n = std::clamp(AllowedCpuCount(), 1, 16);
-    for (int i = 1; i < n; ++i) workers_.emplace_back([this] { Work(); });
+    try {
+      workers_.reserve(static_cast<size_t>(n));
+      for (int i = 1; i < n; ++i) workers_.emplace_back([this] { Work(); });
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
+    }
   }
   ~Pool() {
     {

@@ -9,8 +9,9 @@
 namespace vt {
 
 // Number of threads the operations use (the calling thread included): the
-// CPUs the process may use (see cpu_count.h), at most 16. The pool is made
-// on first use and keeps that size.
+// CPUs the process may use (see cpu_count.h), at most 16, or fewer when the
+// system refuses to start more (short of memory). The pool is made on first
+// use and keeps that size.
 int WorkerCount();
 
 // Runs task(0) .. task(count - 1), each exactly once, spread over a pool of

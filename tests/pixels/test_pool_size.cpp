@@ -7,6 +7,7 @@
 
 #include "pixels/cpu_count.h"
 #include "pixels/parallel.h"
+#include "support/low_memory.h"
 
 namespace vt {
 namespace {
@@ -32,6 +33,22 @@ TEST(PoolSize, FollowsTheCpusTheProcessMayUse) {
   sched_setaffinity(0, sizeof allowed, &allowed);
   // Made once: a wider CPU set later does not change the pool.
   EXPECT_EQ(WorkerCount(), expected);
+}
+
+// A pool first made with too little memory for the workers' stacks works on
+// the calling thread alone, and the work is done all the same.
+TEST(PoolSize, WithoutMemoryForThreadsTheCallerWorksAlone) {
+  EXPECT_SHORT_OF_MEMORY(nullptr, int64_t{2} << 20, []() -> std::string {
+    std::vector<int> hits(1000, 0);
+    ParallelFor(static_cast<int64_t>(hits.size()), 1, [&](int64_t b, int64_t e) {
+      for (int64_t i = b; i < e; ++i) hits[static_cast<size_t>(i)] += 1;
+    });
+    for (int h : hits)
+      if (h != 1) return "a part was not done exactly once";
+    if (WorkerCount() < 1) return "no thread at all";
+    if (AllowedCpuCount() > 1 && WorkerCount() == AllowedCpuCount()) return "the pool had the memory after all";
+    return "";
+  });
 }
 
 }  // namespace
