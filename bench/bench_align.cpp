@@ -63,9 +63,9 @@ void BM_AlignCropTwoSlots(benchmark::State& state) {
   Slots& s = TheSlots();
   for (auto _ : state) {
     for (int n = 0; n < 2; ++n) {
-      const std::string err = CropSlotFile({s.slot[n], s.hold[n], s.build, DataFolder() + "/gr_8.bm_"},
+      const StepProblem err = CropSlotFile({s.slot[n], s.hold[n], s.build, DataFolder() + "/gr_8.bm_"},
                                            s.mark[n], s.e);
-      if (!err.empty()) state.SkipWithError(err.c_str());
+      if (err) state.SkipWithError(err->reason.c_str());
     }
     state.PauseTiming();
     for (int n = 0; n < 2; ++n) RestoreHoldFile(s.hold[n], s.slot[n]);

@@ -106,11 +106,11 @@ void BM_WholeCombine(benchmark::State& state) {
     // The size test's two header reads, then the Combine itself.
     ReadBitmapHeader(SlotFilePath(0));
     ReadBitmapHeader(SlotFilePath(1));
-    const std::string err = CombineSlotBlocks(
+    const std::optional<Failure> err = CombineSlotBlocks(
         0, 1, M::PixelDataSize, [method](std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
           return !CombineBytes(a, b, a, method, 1.05f, 0.7f);
         });
-    if (!err.empty()) state.SkipWithError(err.c_str());
+    if (err) state.SkipWithError(err->text.c_str());
   }
   state.SetBytesProcessed(state.iterations() * SlotFileBytes() * 3);
   Threads(state);

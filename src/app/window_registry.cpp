@@ -1,5 +1,6 @@
 #include "app/window_registry.h"
 
+#include <QVariant>
 #include <map>
 
 #include "core/ModVT.h"
@@ -32,6 +33,14 @@ QWidget* MakeWindow(const std::string& name) {
 
 namespace vt {
 
+namespace {
+constexpr const char* kOpeningRefused = "vtOpeningRefused";
+}  // namespace
+
+void RefuseOpening(QWidget& window) { window.setProperty(kOpeningRefused, true); }
+
+bool OpeningRefused(const QWidget& window) { return window.property(kOpeningRefused).toBool(); }
+
 bool SwitchMainWindow(QWidget& from, const std::string& target, bool storePosition,
                       const std::function<void()>& commitPending) {
   if (!HasWindowFactory(target)) return false;
@@ -40,7 +49,13 @@ bool SwitchMainWindow(QWidget& from, const std::string& target, bool storePositi
     ModVT::WindowLeft = static_cast<Single>(from.x() * 15);
   }
   if (commitPending) commitPending();
-  if (QWidget* next = MakeWindow(target)) next->show();
+  QWidget* next = MakeWindow(target);
+  if (next && OpeningRefused(*next)) {
+    // Never shown, so it never unloads: nothing of its clean-up runs.
+    delete next;
+    return false;
+  }
+  if (next) next->show();
   from.close();
   return true;
 }

@@ -17,12 +17,20 @@ bool HasWindowFactory(const std::string& name);
 // A new instance of the named window (not yet shown), or nullptr.
 QWidget* MakeWindow(const std::string& name);
 
+// A window being made that cannot show its image (its memory ran short)
+// refuses to open: it has said why, and gives back what it changed of the
+// shared state before it returns from its constructor.
+void RefuseOpening(QWidget& window);
+bool OpeningRefused(const QWidget& window);
+
 // The switch from the main window `from` to the window target: the
 // window's position is stored in WindowLeft and WindowTop (unless the
 // caller has stored it already), its pending result is committed, the
 // target is made and shown (it places itself at the stored position), and
 // `from` is closed; KeepWorkFiles stays set, so the slots' working bitmaps
 // stay. Returns false, doing nothing, when no maker of target is registered.
+// A target that refuses to open is released unshown and `from` stays as it
+// is: false as well.
 bool SwitchMainWindow(QWidget& from, const std::string& target, bool storePosition,
                       const std::function<void()>& commitPending);
 

@@ -7,35 +7,41 @@
 
 #include "core/ModVT.h"
 #include "core/fits_save.h"
+#include "core/memory_message.h"
 #include "core/workfiles.h"
 #include "formats/file_io.h"
 #include "formats/working_bitmap.h"
 
 namespace vt {
 
-std::string CombineSlotBlocks(int slot1, int slot2, int64_t n, const BlockCombination& combine) {
+std::optional<Failure> CombineSlotBlocks(int slot1, int slot2, int64_t n,
+                                         const BlockCombination& combine) {
   const std::string result = ResultFilePath();
-  auto readBlock = [n](int slot, std::vector<uint8_t>& out) -> std::string {
+  auto saveError = [](std::string text) { return Failure{std::move(text), "DATA SAVE ERROR"}; };
+  auto readBlock = [&](int slot, std::vector<uint8_t>& out) -> std::optional<Failure> {
     const std::string path = SlotFilePath(slot);
-    if (n <= 0 || n > INT32_MAX) return "The pixels of " + path + " could not be read, so nothing was combined.";
+    // The block is checked against the file before it is asked for.
+    if (n <= 0 || n > INT32_MAX || FileLength(path) < kWorkingHeaderSize + n)
+      return saveError("The pixels of " + path + " could not be read whole, so nothing was combined.");
     Outcome<WorkingPixels> got = ReadWorkingPixelsOf(path, n);
-    if (!got.ok()) return "There is not enough memory to read " + path + ", so nothing was combined.";
+    if (!got.ok()) return NoMemoryFailure("combine", ModVT::SlotNames[static_cast<size_t>(slot)]);
     if (!got.value().complete)
-      return "The pixels of " + path + " could not be read whole, so nothing was combined.";
+      return saveError("The pixels of " + path + " could not be read whole, so nothing was combined.");
     out = std::move(got.value().bytes);
-    return {};
+    return std::nullopt;
   };
   std::vector<uint8_t> a, b;
-  std::string err = readBlock(slot1, a);
-  if (err.empty()) err = readBlock(slot2, b);
-  if (!err.empty()) return err;
-  if (!combine(a, b)) return "The two images could not be combined, so " + result + " was not written.";
+  std::optional<Failure> err = readBlock(slot1, a);
+  if (!err) err = readBlock(slot2, b);
+  if (err) return err;
+  if (!combine(a, b))
+    return saveError("The two images could not be combined, so " + result + " was not written.");
   b = {};
 
   std::vector<uint8_t> header;
   if (LoadTemplate(DataFilePath(kGreyTemplateName), header) != TemplateStatus::Ok)
-    return std::string("The bitmap template \"") + kGreyTemplateName + "\" is missing or damaged, so " +
-           result + " was not written.";
+    return saveError(std::string("The bitmap template \"") + kGreyTemplateName +
+                     "\" is missing or damaged, so " + result + " was not written.");
   // File size, image size, width and height, in this order.
   const int64_t image = static_cast<int64_t>(ModVT::ImageHeight) * ModVT::RowStride;
   const HeaderField fields[] = {
@@ -48,13 +54,14 @@ std::string CombineSlotBlocks(int slot1, int slot2, int64_t n, const BlockCombin
     const std::array<uint8_t, 4> bytes = LongBytesOf(f.value);
     std::copy(bytes.begin(), bytes.end(), header.begin() + (f.position - 1));
   }
-  err = WriteFileReplacing(result, {{header.data(), header.size()}, {a.data(), a.size()}});
-  if (!err.empty()) {
+  const std::string written =
+      WriteFileReplacing(result, {{header.data(), header.size()}, {a.data(), a.size()}});
+  if (!written.empty()) {
     DeleteFile(result);
-    return err;
+    return saveError(written);
   }
   ModVT::PixelBytes = std::move(a);
-  return {};
+  return std::nullopt;
 }
 
 bool CombineSlotsSixteenBit(int slot1, int slot2, const DataCombination& combine) {

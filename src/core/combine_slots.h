@@ -6,9 +6,11 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "formats/outcome.h"
 #include "pixels/numbers.h"
 #include "pixels/single_array.h"
 
@@ -18,11 +20,13 @@ namespace vt {
 // lets combine build the result in place over the first from both (false:
 // refused), and writes it as "temp.bmp" from the grey template with the
 // size fields of ImageWidth x ImageHeight rows of RowStride bytes. On
-// success PixelBytes holds the result and "" is returned; otherwise the
-// message to show, naming the file, with PixelBytes unchanged and no
-// "temp.bmp" left behind.
+// success PixelBytes holds the result and nothing is returned; otherwise
+// the message to show, with PixelBytes unchanged and no "temp.bmp" left
+// behind: a block that did not fit in memory is the memory message naming
+// its image, anything else a "DATA SAVE ERROR" naming the file.
 using BlockCombination = std::function<bool(std::vector<uint8_t>& a, const std::vector<uint8_t>& b)>;
-std::string CombineSlotBlocks(int slot1, int slot2, int64_t n, const BlockCombination& combine);
+std::optional<Failure> CombineSlotBlocks(int slot1, int slot2, int64_t n,
+                                         const BlockCombination& combine);
 
 // Normalize16 of slot1 and then of slot2 (CurrentSlot switched and set back;
 // each normalised copy is taken over, not copied again), combine of the two

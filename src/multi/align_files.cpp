@@ -31,10 +31,13 @@ void frmAlign::OpenImageFile() {
     // A slot past the open ones carries no mark.
     Marked[static_cast<size_t>(n)] = false;
     Marks[static_cast<size_t>(n)] = SlotMark{};
+    const Integer before = ShownSlot;
     ShownSlot = static_cast<Integer>(n);
     // By index: two images of one title are two entries.
     list_->Select(n);
-    DisplayImage(n);
+    if (DisplayImage(n)) return true;
+    ShownSlot = before;
+    return false;
   };
   steps.items = {{ui_.mnuFileSel[1], true}};
   steps.controls = {{ui_.cmdSave, false}, {ui_.cmdCancel, false}};

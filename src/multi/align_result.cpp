@@ -14,6 +14,8 @@
 #include "app/image_view.h"
 #include "app/picture_box.h"
 #include "core/image_files.h"
+#include "core/memory_message.h"
+#include "core/slot_close.h"
 #include "core/workfiles.h"
 #include "formats/working_bitmap.h"
 #include "multi/align_steps.h"
@@ -79,8 +81,11 @@ void frmAlign::CropImages(const std::vector<int>& marked) {
   std::vector<int> done;  // slots whose working bitmap is their crop now
   std::array<SingleArray2D, kSlotCount> cropped;
   std::string err;
+  int failedOn = -1;  // the slot whose crop ran out of memory
+  int current = marked.front();
   try {
     for (int n : marked) {
+      current = n;
       const SlotMark& m = Marks[static_cast<size_t>(n)];
       const Integer type = ModVT::SlotPixelType[n];
       // The full-depth data is cut first: a refusal there leaves no file
@@ -88,45 +93,77 @@ void frmAlign::CropImages(const std::vector<int>& marked) {
       if (type == 2 || type == 4 || type == -4) {
         OpResult<SingleArray2D> data = CropFullDepth(ModVT::SlotData[n], m, e);
         if (!data) {
+          if (data.refusal().noMemory) {
+            failedOn = n;
+            break;
+          }
           err = "The full-depth data of " + ModVT::SlotNames[n] + " could not be cropped: " +
                 Sentence(data.refusal().reason);
           break;
         }
         cropped[static_cast<size_t>(n)] = data.take();
       }
-      err = CropSlotFile({SlotFilePath(n), HoldFilePath(n), ResultFilePath(),
-                          DataFilePath(kGreyTemplateName)},
-                         m, e);
-      if (!err.empty()) break;
+      const StepProblem p = CropSlotFile({SlotFilePath(n), HoldFilePath(n), ResultFilePath(),
+                                          DataFilePath(kGreyTemplateName)},
+                                         m, e);
+      if (p && p->noMemory) {
+        failedOn = n;
+        break;
+      }
+      if (p) {
+        err = p->reason;
+        break;
+      }
       done.push_back(n);
     }
   } catch (const std::bad_alloc&) {
-    err = "There is not enough memory to crop the images.";
+    failedOn = current;
   }
-  if (!err.empty()) {
+  if (!err.empty() || failedOn >= 0) {
     for (int n : done) RestoreHoldFile(HoldFilePath(n), SlotFilePath(n));
     DeleteFile(ResultFilePath());
+    platform::SetPointer(platform::Pointer::Default);
+    if (failedOn >= 0) {
+      // The window shows what it showed: nothing was read into it.
+      ShowFailure(NoMemoryFailure("crop", ModVT::SlotNames[failedOn]));
+      return;
+    }
     AlignError(err + " The images were left as they were.");
     if (ModVT::OpenImageCount > 0 && ShownSlot >= 0 && ShownSlot < ModVT::OpenImageCount)
       DisplayImage(ShownSlot);
     return;
   }
 
+  Integer last = 0;
+  for (int n : marked)
+    if (n > last) last = static_cast<Integer>(n);
+  // Shown while the result is not yet pending, so the slot's cross and
+  // read-outs are written as for any marked slot; the cross is then
+  // cleared, and the read-outs tell where the star lies in the crop, the
+  // same place in every cropped image. The list's choice of the slot would
+  // show it once more: it is chosen quietly, as that choice leaves it.
+  const Integer shownBefore = ShownSlot;
+  const bool markActive = MarkActive;
+  MarkActive = false;
+  ShownSlot = last;
+  if (!DisplayImage(last)) {
+    // A crop the user cannot see is taken back whole; the message has
+    // been shown.
+    for (int n : marked) RestoreHoldFile(HoldFilePath(n), SlotFilePath(n));
+    ShownSlot = shownBefore;
+    MarkActive = markActive;
+    RestoreShownPicture();
+    return;
+  }
   Crop = e;
-  LastAligned = 0;
+  LastAligned = last;
   for (int n : marked) {
     CropData[static_cast<size_t>(n)] = std::move(cropped[static_cast<size_t>(n)]);
     ModVT::SlotNames[n] = "~" + ModVT::SlotNames[n];
     list_->RenameQuietly(n, QString::fromStdString(ModVT::SlotNames[n]));
-    if (n > LastAligned) LastAligned = static_cast<Integer>(n);
   }
-  // Shown while the result is not yet pending, so the slot's cross and
-  // read-outs are written as for any marked slot; the cross is then
-  // cleared, and the read-outs tell where the star lies in the crop, the
-  // same place in every cropped image.
-  list_->Select(LastAligned);
-  DisplayImage(LastAligned);
-  ShownSlot = LastAligned;
+  list_->SetIndexQuietly(LastAligned);
+  ModVT::CurrentImageName = ModVT::SlotNames[LastAligned];
   view_->ClearMarks();
   ui_.txbXX->setText(QString::number(Crop.left + 1));
   ui_.txbYY->setText(QString::number(Crop.below + 1));
@@ -151,30 +188,46 @@ void frmAlign::MosaicImages(const std::vector<int>& marked) {
   platform::SetPointer(platform::Pointer::Hourglass);
 
   std::string err;
+  int failedOn = -1;  // the image whose paste ran out of memory
+  int current = marked.front();
   PixelBlock canvas;
   SingleArray2D deep;
   try {
+    // The canvases are named by the first image: they are asked for
+    // before any image is read.
     OpResult<PixelBlock> c = NewMosaicCanvas(e);
-    if (!c) err = "The mosaic cannot be built: " + Sentence(c.refusal().reason);
-    if (err.empty()) canvas = c.take();
-    if (err.empty() && keep16) {
+    if (!c && c.refusal().noMemory) failedOn = current;
+    else if (!c) err = "The mosaic cannot be built: " + Sentence(c.refusal().reason);
+    if (c) canvas = c.take();
+    if (c && keep16) {
       // The full-depth canvas is part of a mosaic of 16-bit images: without
       // room for it no mosaic is made, rather than one that silently lost
       // its 16-bit save.
       OpResult<SingleArray2D> d = NewMosaicFullDepth(e);
       if (d)
         deep = d.take();
+      else if (d.refusal().noMemory)
+        failedOn = current;
       else
         err = "The mosaic cannot be built: " + Sentence(d.refusal().reason);
     }
-    for (size_t i = 0; err.empty() && i < marked.size(); ++i) {
+    for (size_t i = 0; err.empty() && failedOn < 0 && i < marked.size(); ++i) {
       const int n = marked[i];
+      current = n;
       const SlotMark& m = Marks[static_cast<size_t>(n)];
       PixelBlock source;
-      err = ReadSlotBlock(SlotFilePath(n), source);
-      if (!err.empty()) break;
+      if (StepProblem p = ReadSlotBlock(SlotFilePath(n), source)) {
+        if (p->noMemory)
+          failedOn = n;
+        else
+          err = p->reason;
+        break;
+      }
       if (OpProblem p = PasteBlock(canvas, source, m, e)) {
-        err = "The image " + ModVT::SlotNames[n] + " could not be pasted: " + Sentence(p->reason);
+        if (p->noMemory)
+          failedOn = n;
+        else
+          err = "The image " + ModVT::SlotNames[n] + " could not be pasted: " + Sentence(p->reason);
         break;
       }
       // Full-depth data that does not fit its picture leaves the mosaic at
@@ -184,16 +237,26 @@ void frmAlign::MosaicImages(const std::vector<int>& marked) {
         deep = SingleArray2D{};
       }
     }
-    if (err.empty()) err = WriteCanvasFile(SlotFilePath(k), DataFilePath(kGreyTemplateName), canvas);
+    if (err.empty() && failedOn < 0) {
+      if (StepProblem p = WriteCanvasFile(SlotFilePath(k), DataFilePath(kGreyTemplateName), canvas))
+        err = p->reason;
+    }
   } catch (const std::bad_alloc&) {
-    err = "There is not enough memory to build the mosaic.";
+    failedOn = current;
     DeleteFile(SlotFilePath(k));
+  }
+  if (failedOn >= 0) {
+    platform::SetPointer(platform::Pointer::Default);
+    ShowFailure(NoMemoryFailure("build the mosaic of", ModVT::SlotNames[failedOn]));
+    return;
   }
   if (!err.empty()) {
     AlignError(err + " No mosaic was made.");
     return;
   }
 
+  const MosaicExtents mosaicBefore = Mosaic;
+  const bool keep16Before = Keep16;
   Mosaic = e;
   Keep16 = keep16;
   MosaicData = std::move(deep);
@@ -210,6 +273,18 @@ void frmAlign::MosaicImages(const std::vector<int>& marked) {
   ModVT::OpenImageCount = static_cast<Integer>(k + 1);
   // The list's choice shows the new slot (its picture, sizes and view).
   list_->Select(k);
+  if (ShownSlot != k) {
+    // No memory to show the mosaic (the message has been shown): it is
+    // taken back whole, and the window shows what it showed.
+    list_->RemoveQuietly(k);
+    CloseSlotAmong(k, k + 1);
+    ModVT::OpenImageCount = static_cast<Integer>(k);
+    if (ShownSlot >= 0 && ShownSlot < k) list_->SetIndexQuietly(ShownSlot);
+    Mosaic = mosaicBefore;
+    Keep16 = keep16Before;
+    MosaicData = SingleArray2D{};
+    return;
+  }
   ui_.txbXX->clear();
   ui_.txbYY->clear();
   ui_.txbLum->clear();

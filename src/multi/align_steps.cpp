@@ -14,24 +14,24 @@ namespace {
 constexpr int64_t kSideLimit = 32767;
 }  // namespace
 
-std::string ReadSlotBlock(const std::string& slotFile, PixelBlock& block) {
+StepProblem ReadSlotBlock(const std::string& slotFile, PixelBlock& block) {
   const BitmapHeader h = ReadBitmapHeaderOf(slotFile);
-  if (!h.complete)
-    return "The working copy " + slotFile + " could not be read.";
+  if (!h.complete) return StepRefusal{"The working copy " + slotFile + " could not be read."};
   if (h.width < 1 || h.height < 1 || h.width > kSideLimit || h.height > kSideLimit)
-    return "The working copy " + slotFile + " does not hold an image of a size this program writes.";
+    return StepRefusal{"The working copy " + slotFile +
+                       " does not hold an image of a size this program writes."};
   // The block the rows span; a short file reads as 0 where it ends.
   const int64_t size = h.stride * h.height;
   Outcome<WorkingPixels> px = ReadWorkingPixelsOf(slotFile, size);
-  if (!px) return "There is not enough memory to read " + slotFile + ".";
+  if (!px) return StepRefusal{px.failure().text, true};
   block.width = static_cast<int32_t>(h.width);
   block.height = static_cast<int32_t>(h.height);
   block.stride = static_cast<int32_t>(h.stride);
   block.bytes = std::move(px.value().bytes);
-  return {};
+  return std::nullopt;
 }
 
-std::string WriteCanvasFile(const std::string& target, const std::string& greyTemplate,
+StepProblem WriteCanvasFile(const std::string& target, const std::string& greyTemplate,
                             const PixelBlock& canvas) {
   TemplateStatus status = TemplateStatus::Ok;
   const bool written = WriteWorkingBitmap(
@@ -39,23 +39,23 @@ std::string WriteCanvasFile(const std::string& target, const std::string& greyTe
       StandardFields(static_cast<uint32_t>(canvas.width), static_cast<uint32_t>(canvas.height),
                      static_cast<uint32_t>(canvas.bytes.size())),
       canvas.bytes.data(), canvas.bytes.size(), &status);
-  if (written) return {};
+  if (written) return std::nullopt;
   DeleteFile(target);
   if (status != TemplateStatus::Ok)
-    return "The bitmap template " + greyTemplate + " is missing or damaged, so " + target +
-           " could not be written.";
-  return "The file " + target + " could not be written.";
+    return StepRefusal{"The bitmap template " + greyTemplate + " is missing or damaged, so " +
+                       target + " could not be written."};
+  return StepRefusal{"The file " + target + " could not be written."};
 }
 
-std::string CropSlotFile(const CropFiles& files, const SlotMark& mark, const CropExtents& e) {
+StepProblem CropSlotFile(const CropFiles& files, const SlotMark& mark, const CropExtents& e) {
   PixelBlock source;
-  std::string err = ReadSlotBlock(files.slotFile, source);
-  if (!err.empty()) return err;
+  if (StepProblem p = ReadSlotBlock(files.slotFile, source)) return p;
   OpResult<PixelBlock> crop = CropBlock(source, mark, e);
-  if (!crop) return "The crop of " + files.slotFile + " was refused: " + crop.refusal().reason + ".";
+  if (!crop)
+    return StepRefusal{"The crop of " + files.slotFile + " was refused: " + crop.refusal().reason + ".",
+                       crop.refusal().noMemory};
   source = PixelBlock{};  // the memory back before the file is built
-  err = WriteCanvasFile(files.buildFile, files.greyTemplate, crop.value());
-  if (!err.empty()) return err;
+  if (StepProblem p = WriteCanvasFile(files.buildFile, files.greyTemplate, crop.value())) return p;
   // The hold file first, as a second name of the working bitmap (or a copy
   // where the folder has no links), so the slot keeps its working bitmap
   // while the crop is renamed onto it.
@@ -65,15 +65,16 @@ std::string CropSlotFile(const CropFiles& files, const SlotMark& mark, const Cro
   if (ec && !CopyFile(files.slotFile, files.holdFile)) {
     DeleteFile(files.holdFile);
     DeleteFile(files.buildFile);
-    return "The working copy " + files.slotFile + " could not be kept as " + files.holdFile + ".";
+    return StepRefusal{"The working copy " + files.slotFile + " could not be kept as " +
+                       files.holdFile + "."};
   }
   if (!ReplaceFile(files.buildFile, files.slotFile)) {
     DeleteFile(files.holdFile);
     DeleteFile(files.buildFile);
-    return "The crop " + files.buildFile + " could not replace the working copy " + files.slotFile +
-           ".";
+    return StepRefusal{"The crop " + files.buildFile + " could not replace the working copy " +
+                       files.slotFile + "."};
   }
-  return {};
+  return std::nullopt;
 }
 
 bool RestoreHoldFile(const std::string& holdFile, const std::string& slotFile) {

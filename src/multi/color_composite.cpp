@@ -109,25 +109,45 @@ void frmColor::cmdCombine_Click() {
   CompositeRequest request;
   request.sources = {SlotFilePath(RedIndex), SlotFilePath(GreenIndex), SlotFilePath(BlueIndex)};
   request.factors = {check.red, check.green, check.blue};
+  request.names = {ModVT::SlotNames[static_cast<size_t>(RedIndex)],
+                   ModVT::SlotNames[static_cast<size_t>(GreenIndex)],
+                   ModVT::SlotNames[static_cast<size_t>(BlueIndex)]};
   request.blockSize = ModVT::PixelDataSize;
   request.width = static_cast<Long>(ModVT::ImageWidth);
   request.height = static_cast<Long>(ModVT::ImageHeight);
   request.rowStride = ModVT::RowStride;
   request.templatePath = DataFilePath(kCompositeTemplateName);
   request.target = ResultFilePath();
+  // Nothing is pending after a refusal; the header values describe the
+  // image on show again (its pixel block was never touched).
+  auto refuse = [](const Failure& refusal) {
+    const int s = ModVT::CurrentSlot;
+    if (s >= 0 && s < ModVT::OpenImageCount && s < kSlotCount) ReadBitmapHeader(SlotFilePath(s));
+    ShowFailure(refusal);
+  };
   Outcome<std::vector<uint8_t>> made = WriteCompositeFile(request);
   if (!made) {
-    // Nothing is pending; the header values and the pixel block describe
-    // the image on show again.
-    RereadCurrentSlot();
-    ShowFailure(made.failure());
+    refuse(made.failure());
+    return;
+  }
+  // The slot's picture goes before the composite's is made; a composite
+  // the user cannot see is no composite.
+  ui_.picColor->ClearPicture();
+  Outcome<QImage> picture =
+      ReadPictureOf(request.target, request.names[0], "show the color composite of");
+  if (!picture) {
+    made = Failure{};
+    DeleteFile(request.target);
+    RestoreShownPicture();
+    refuse(picture.failure());
     return;
   }
   // From here the header values and the pixel block describe the composite.
   ReadBitmapHeader(request.target);
   std::vector<uint8_t>().swap(ModVT::PixelBytes);
   ModVT::PixelBytes = made.take();
-  ui_.picColor->ShowPicture(request.target);
+  ui_.picColor->SetPicture(picture.take());
+  shownFile_ = request.target;
   SizeCheck();
 
   ui_.cmdSave->setEnabled(true);

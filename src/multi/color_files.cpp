@@ -28,13 +28,18 @@ void frmColor::OpenImageFile() {
   steps.show = [this](int n) {
     ui_.Picture1->SetBackground(MenuColour());
     ui_.picColor->SetBackground(LightGrey());
+    const Integer red = RedIndex, green = GreenIndex, blue = BlueIndex;
     GreenIndex = BlueIndex = RedIndex = static_cast<Integer>(n);
     SuppressComboEvents = true;
     listG_->Select(n);
     listB_->Select(n);
     listR_->Select(n);
     SuppressComboEvents = false;
-    DisplayImage(n);
+    if (DisplayImage(n)) return true;
+    RedIndex = red;
+    GreenIndex = green;
+    BlueIndex = blue;
+    return false;
   };
   steps.items = {{ui_.mnuFileSel[1], true}, {ui_.mnuFileSel[kPrintMenuItem], true}};
   steps.controls = {{ui_.cmdCombine, true}, {ui_.cmdSave, false}, {ui_.cmdCancel, false}};

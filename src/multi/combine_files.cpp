@@ -2,6 +2,7 @@
 // save uses.
 #include <QAction>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 
 #include "app/image_list.h"
@@ -23,6 +24,14 @@ void frmCombine::OpenImageFile() {
   steps.road.emptyPixelsAfterBitmapCheck = true;
   steps.lists = {list1_, list2_};
   steps.show = [this](int n) {
+    // What a refused show puts back: the labels, the previews and the
+    // slots they hold, the caption and the current image.
+    const QString label1 = ui_.Label1->text(), label2 = ui_.Label2->text(), caption = windowTitle();
+    const QPixmap image1 = ui_.Image1->pixmap();
+    const QSize size1 = ui_.Image1->size();
+    const bool stretch1 = ui_.Image1->hasScaledContents();
+    const Integer selected1 = Selected1, selected2 = Selected2, current = ModVT::CurrentSlot;
+    const std::string currentName = ModVT::CurrentImageName;
     const QString name = QString::fromStdString(ModVT::SlotNames[static_cast<size_t>(n)]);
     ui_.Label1->setText("Image #1: " + name);
     ui_.Label2->setText("Image #2: " + name);
@@ -30,7 +39,24 @@ void frmCombine::OpenImageFile() {
     Selected1 = 10;
     Selected2 = 10;
     list1_->Select(n);
-    list2_->Select(n);
+    if (Selected1 != 10) list2_->Select(n);
+    if (Selected1 != 10 && Selected2 != 10) return true;
+    if (Selected1 != 10) {
+      // Image #1 took the new image before image #2 was refused.
+      ui_.Image1->setScaledContents(stretch1);
+      ui_.Image1->resize(size1);
+      ui_.Image1->setPixmap(image1);
+    }
+    ui_.Label1->setText(label1);
+    ui_.Label2->setText(label2);
+    setWindowTitle(caption);
+    Selected1 = selected1;
+    Selected2 = selected2;
+    ModVT::CurrentSlot = current;
+    ModVT::CurrentImageName = currentName;
+    // The header values and the pixel block of the image last loaded.
+    RereadCurrentSlot();
+    return false;
   };
   steps.items = {{ui_.mnuFileSel[1], true}};
   steps.controls = {{ui_.cmdCombine, true}, {ui_.cmdSave, false}, {ui_.cmdUndo, false}};

@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "core/memory_message.h"
 #include "formats/file_io.h"
 #include "formats/working_bitmap.h"
 #include "multi/ops/composite_header.h"
@@ -46,7 +47,7 @@ Outcome<std::vector<uint8_t>> WriteCompositeFile(const CompositeRequest& q) {
   try {
     ResizeFresh(rows, static_cast<size_t>(stride24) * static_cast<size_t>(q.height));
   } catch (const std::bad_alloc&) {
-    return NotMade(q.target, "there is not enough memory for the composite.");
+    return NoMemoryFailure("make the color composite of", q.names[0]);
   }
 
   // The sources are read a band of rows at a time on the threads that
@@ -102,7 +103,7 @@ Outcome<std::vector<uint8_t>> WriteCompositeFile(const CompositeRequest& q) {
   });
   for (size_t k = 0; k < 3; ++k)
     if (!whole[k].load()) return NotMade(q.target, "the image " + q.sources[k] + " could not be read whole.");
-  if (failed.load()) return NotMade(q.target, "there is not enough memory for the composite.");
+  if (failed.load()) return NoMemoryFailure("make the color composite of", q.names[0]);
 
   std::vector<HeaderField> header;
   for (const CompositeField& f : fields.value()) header.push_back({f.offset + 1, f.value});

@@ -21,6 +21,9 @@ struct CompositeRequest {
   // factors in the same order.
   std::array<std::string, 3> sources;
   std::array<Single, 3> factors{1.0f, 1.0f, 1.0f};
+  // The sources' names in the image list, for the memory message; the
+  // composite is named by its red source.
+  std::array<std::string, 3> names;
   // The sources' size as the blue one's header gives it: N bytes of pixel
   // block from offset 1078, W x H pixels in rows of rowStride bytes.
   int64_t blockSize = 0;
@@ -33,7 +36,8 @@ struct CompositeRequest {
 // the composite's pixel rows (Stride24 x H bytes, as written from offset 54).
 // A source block that is not there whole, a size no bitmap can have, a
 // missing or damaged template or a failed write gives a "DATA SAVE ERROR"
-// naming the file; a write that fails leaves no part of target behind.
+// naming the file; a write that fails leaves no part of target behind. No
+// memory for the composite is the memory message naming the red source.
 Outcome<std::vector<uint8_t>> WriteCompositeFile(const CompositeRequest& request);
 
 }  // namespace vt

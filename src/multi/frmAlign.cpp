@@ -17,9 +17,11 @@
 #include "app/picture_box.h"
 #include "app/picture_file.h"
 #include "app/twips.h"
+#include "app/window_registry.h"
 #include "core/image_files.h"
 #include "core/workfiles.h"
 #include "multi/frmAutoAdjust.h"
+#include "multi/multi_files.h"
 #include "multi/multi_frame.h"
 #include "multi/ops/center.h"
 #include "ops/profile.h"
@@ -140,6 +142,8 @@ frmAlign::frmAlign(QWidget* parent) : QMainWindow(parent) {
   frame_->SetLockedItems(ui_.mnuFileSel, ui_.mnuToolSel, ui_.mnuModeSel);
 
   // A new window starts from nothing: no marks, Crop, no centring.
+  const std::string originalFiles = ModVT::OriginalFilesText;
+  const bool autoAdjust = ModVT::AutoAdjustOn;
   ModVT::OriginalFilesText.clear();
   AlignMode = 0;
   Keep16 = false;
@@ -164,7 +168,13 @@ frmAlign::frmAlign(QWidget* parent) : QMainWindow(parent) {
     SuppressComboEvents = true;
     list_->Select(ModVT::CurrentSlot);
     SuppressComboEvents = false;
-    DisplayImage(ModVT::CurrentSlot);
+    if (!DisplayImage(ModVT::CurrentSlot)) {
+      // The window the user came from stays, with what it had.
+      ModVT::OriginalFilesText = originalFiles;
+      ModVT::AutoAdjustOn = autoAdjust;
+      RefuseOpening(*this);
+      return;
+    }
     ShownSlot = ModVT::CurrentSlot;
     ui_.Picture1->SetBackground(MenuColour());
     ui_.picMark->SetBackground(LightGrey());
@@ -227,35 +237,59 @@ void frmAlign::SetUnsavedResult(bool on) { frame_->SetUnsavedResult(on); }
 
 void frmAlign::Combo1_Click() {
   if (SuppressComboEvents) return;
+  const bool markActive = MarkActive;
   MarkActive = false;
   if (ModVT::OpenImageCount <= 0) return;
   const int i = ui_.Combo1->currentIndex();
   if (i < 0 || i == ShownSlot) return;
+  const Integer before = ShownSlot;
   ShownSlot = static_cast<Integer>(i);
-  DisplayImage(ShownSlot);
+  if (!DisplayImage(ShownSlot)) {
+    // The list goes back to the image on show.
+    ShownSlot = before;
+    MarkActive = markActive;
+    SuppressComboEvents = true;
+    if (before >= 0 && before < ModVT::OpenImageCount) list_->SetIndexQuietly(before);
+    SuppressComboEvents = false;
+    RestoreShownPicture();
+    return;
+  }
   ModVT::CurrentSlot = ShownSlot;
   ModVT::CurrentImageName = ui_.Combo1->itemText(i).toStdString();
 }
 
-void frmAlign::DisplayImage(int n) {
-  if (n < 0 || n >= kSlotCount) return;
+bool frmAlign::DisplayImage(int n) {
+  if (n < 0 || n >= kSlotCount) return false;
   platform::PointerScope busy(platform::Pointer::Hourglass);
+  // The picture on show goes before the new one is read: two pictures of
+  // the largest images need not fit in memory at once. A refused show
+  // reads it back.
+  ui_.picMark->ClearPicture();
+  Outcome<StagedSlot> staged = StageSlot(n);
+  if (!staged && IsMemoryFailure(staged.failure())) {
+    const Failure refusal = staged.failure();
+    staged = Failure{};
+    RestoreShownPicture();
+    ShowFailure(refusal);
+    return false;
+  }
   const std::string f = SlotFilePath(n);
-  bool readable = ReadBitmapHeader(f);
+  shownFile_.clear();
+  bool readable = staged.ok();
   if (readable) {
+    CommitStagedPixels(staged.value());
     ui_.txbX->setText(QString::number(static_cast<long long>(ModVT::ImageWidth)));
     ui_.txbY->setText(QString::number(static_cast<long long>(ModVT::ImageHeight)));
-    readable = ReadWorkingPixels(f);
-  }
-  if (readable) {
-    readable = ui_.picMark->ShowPicture(f);
+    ui_.picMark->SetPicture(staged.value().picture);
+    staged.value().picture = QImage();
+    shownFile_ = f;
   } else {
-    ShowFailure(UnreadablePicture(f));
-  }
-  if (!readable) {
-    // An unreadable slot file shows nothing rather than the picture before
-    // beside this slot's header values; the message has said why.
-    ui_.picMark->ClearPicture();
+    // A damaged slot file shows nothing rather than the picture before
+    // beside this slot's header values; the message says why.
+    const Failure refusal = staged.failure();
+    ReadBitmapHeader(f);
+    std::vector<uint8_t>().swap(ModVT::PixelBytes);
+    ShowFailure(refusal);
     ui_.txbX->clear();
     ui_.txbY->clear();
   }
@@ -272,6 +306,17 @@ void frmAlign::DisplayImage(int n) {
     ui_.txbYY->clear();
     ui_.txbLum->clear();
   }
+  return true;
+}
+
+void frmAlign::RestoreShownPicture() {
+  if (shownFile_.empty()) return;
+  if (!ui_.picMark->LoadPicture(QString::fromStdString(shownFile_))) {
+    shownFile_.clear();
+    return;
+  }
+  if (ShownSlot >= 0 && ShownSlot < kSlotCount && Marked[ShownSlot] && !frame_->UnsavedResult())
+    DrawCross();
 }
 
 void frmAlign::SizeCheck() {

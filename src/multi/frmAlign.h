@@ -84,8 +84,10 @@ class frmAlign : public QMainWindow {
   void Combo1_Click();
   // Shows slot n: its header values and size read-outs, its pixel block,
   // the picture and the view; a marked slot gets its read-outs and cross
-  // unless a result is shown.
-  void DisplayImage(int n);
+  // unless a result is shown. False when memory for the slot's block or
+  // picture ran short: the one message has been shown and the window shows
+  // what it showed before, with the shared state as it was.
+  bool DisplayImage(int n);
   void SizeCheck();
   // The mark cross of the slot on show.
   void DrawCross();
@@ -152,6 +154,9 @@ class frmAlign : public QMainWindow {
   static const MenuTable<frmAlign>& ModeMenuTable();
   static const MenuTable<frmAlign>& HelpMenuTable();
   void BuildControls(QWidget* central);
+  // After a refused show: the picture that was on show back from its file,
+  // with the shown slot's cross.
+  void RestoreShownPicture();
   // Crop (0) or Mosaic (1): the menu's check marks and buttons 8 and 9
   // mirror it.
   void SetAlignMode(Integer mode);
@@ -183,6 +188,8 @@ class frmAlign : public QMainWindow {
   void SaveEnd();
 
   Controls ui_;
+  // The working bitmap whose picture picMark shows; empty for none.
+  std::string shownFile_;
   MultiFrame* frame_ = nullptr;
   ImageView* view_ = nullptr;
   ImageList* list_ = nullptr;

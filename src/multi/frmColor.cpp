@@ -17,9 +17,11 @@
 #include "app/picture_file.h"
 #include "app/print_picture.h"
 #include "app/twips.h"
+#include "app/window_registry.h"
 #include "app/up_down.h"
 #include "core/image_files.h"
 #include "core/workfiles.h"
+#include "multi/multi_files.h"
 #include "multi/multi_frame.h"
 #include "platform/platform.h"
 
@@ -148,7 +150,11 @@ frmColor::frmColor(QWidget* parent) : QMainWindow(parent) {
   // No list has been chosen in yet: the first choice shows its slot, even
   // the one on show.
   RedIndex = GreenIndex = BlueIndex = 10;
-  DisplayImage(ModVT::CurrentSlot);
+  if (!DisplayImage(ModVT::CurrentSlot)) {
+    // The window the user came from stays, with what it had.
+    RefuseOpening(*this);
+    return;
+  }
   ui_.Picture1->SetBackground(MenuColour());
   ui_.picColor->SetBackground(LightGrey());
   ui_.cmdCombine->setEnabled(true);
@@ -228,31 +234,67 @@ void frmColor::ListChoice(QComboBox* list, Integer& index) {
   if (SuppressComboEvents || ModVT::OpenImageCount <= 0) return;
   const int i = list->currentIndex();
   if (i < 0 || i == index) return;
+  const Integer current = ModVT::CurrentSlot;
+  if (!DisplayImage(i)) {
+    // The list goes back to the image on show.
+    ModVT::CurrentSlot = current;
+    const int back = index >= 0 && index < ModVT::OpenImageCount ? index : current;
+    if (back >= 0 && back < ModVT::OpenImageCount) {
+      const bool suppressed = SuppressComboEvents;
+      SuppressComboEvents = true;
+      list->setCurrentIndex(back);
+      SuppressComboEvents = suppressed;
+    }
+    return;
+  }
   index = static_cast<Integer>(i);
   ModVT::CurrentSlot = index;
-  DisplayImage(index);
 }
 
 void frmColor::ComboR_Click() { ListChoice(ui_.ComboR, RedIndex); }
 void frmColor::ComboG_Click() { ListChoice(ui_.ComboG, GreenIndex); }
 void frmColor::ComboB_Click() { ListChoice(ui_.ComboB, BlueIndex); }
 
-void frmColor::DisplayImage(int n) {
-  if (n < 0 || n >= kSlotCount) return;
+bool frmColor::DisplayImage(int n) {
+  if (n < 0 || n >= kSlotCount) return false;
   platform::PointerScope busy(platform::Pointer::Hourglass);
+  // The picture on show goes before the new one is read: two pictures of
+  // the largest images need not fit in memory at once. A refused show
+  // reads it back.
+  ui_.picColor->ClearPicture();
+  Outcome<StagedSlot> staged = StageSlot(n);
+  if (!staged && IsMemoryFailure(staged.failure())) {
+    const Failure refusal = staged.failure();
+    staged = Failure{};
+    RestoreShownPicture();
+    ShowFailure(refusal);
+    return false;
+  }
   const std::string f = SlotFilePath(n);
-  bool readable = ReadBitmapHeader(f) && LumVect(f);
-  if (readable)
-    readable = ui_.picColor->ShowPicture(f);
-  else
-    ShowFailure(UnreadablePicture(f));
-  // An unreadable slot file shows nothing rather than the picture before.
-  if (!readable) ui_.picColor->ClearPicture();
+  shownFile_.clear();
+  if (staged) {
+    CommitStagedPixels(staged.value());
+    ui_.picColor->SetPicture(staged.value().picture);
+    staged.value().picture = QImage();
+    shownFile_ = f;
+  } else {
+    // A damaged slot file shows nothing rather than the picture before.
+    const Failure refusal = staged.failure();
+    ReadBitmapHeader(f);
+    std::vector<uint8_t>().swap(ModVT::PixelBytes);
+    ShowFailure(refusal);
+  }
   SizeCheck();
   ModVT::CurrentSlot = static_cast<Integer>(n);
   ModVT::CurrentImageName = ModVT::SlotNames[n];
   setWindowTitle(QString("  Vorell Tandry RGB Composite:  Displayed Image =  ") +
                  QString::fromStdString(ModVT::SlotNames[n]));
+  return true;
+}
+
+void frmColor::RestoreShownPicture() {
+  if (!shownFile_.empty() && !ui_.picColor->LoadPicture(QString::fromStdString(shownFile_)))
+    shownFile_.clear();
 }
 
 void frmColor::SizeCheck() {

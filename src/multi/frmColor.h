@@ -95,7 +95,9 @@ class frmColor : public QMainWindow {
   // Undo: the composite dropped; the red source is shown again.
   void cmdCancel_Click();
   // Shows slot n 1:1 and names it in the caption.
-  void DisplayImage(int n);
+  // False when memory for the slot's block or picture ran short: the one
+  // message has been shown and the window shows what it showed before.
+  bool DisplayImage(int n);
   void SizeCheck();
   // File > Open: a bitmap or FITS file into the next slot, chosen as red,
   // green and blue at once and shown.
@@ -140,7 +142,12 @@ class frmColor : public QMainWindow {
   // controls Combine locked, then the red source of the last Combine shown.
   void LeaveComposite();
 
+  // After a refused show or composite: the picture that was on show back
+  // from its file.
+  void RestoreShownPicture();
   Controls ui_;
+  // The bitmap whose picture picColor shows; empty for none.
+  std::string shownFile_;
   MultiFrame* frame_ = nullptr;
   ImageView* view_ = nullptr;
   ImageList* listR_ = nullptr;

@@ -19,12 +19,15 @@
 #include "app/image_list.h"
 #include "app/picture_file.h"
 #include "app/twips.h"
+#include "app/window_registry.h"
 #include "app/up_down.h"
 #include "core/combine_slots.h"
 #include "core/image_files.h"
+#include "core/memory_message.h"
 #include "core/save_target.h"
 #include "core/workfiles.h"
 #include "enhance/ops/preview_fit.h"
+#include "multi/multi_files.h"
 #include "multi/multi_frame.h"
 #include "multi/ops/combine_bytes.h"
 #include "multi/ops/multiplier_check.h"
@@ -74,26 +77,33 @@ void FitImageBox(QLabel* box) {
 // smoothly again at every paint of a new size.
 constexpr int64_t kWholePixmapPixels = int64_t{4096} * 4096;
 
-// The bitmap into an image box; false (reported, and an empty box) when its
-// picture cannot be made. Read afresh each time: the working files are
-// rewritten under the same names within the same second (a Combine after an
-// Undo, a slot file after a close).
-bool ShowInImageBox(QLabel* box, const std::string& path) {
-  Outcome<QImage> read = ReadPicture(path);
-  if (!read) {
-    box->clear();
-    ShowFailure(read.failure());
-    return false;
-  }
-  QImage picture = read.take();
+// A picture into an image box, reduced to the box first where it is large.
+// False when the memory for the reduced picture or the screen pixmap ran
+// short; the box then keeps what it showed.
+bool PutInImageBox(QLabel* box, QImage picture) {
   if (box->hasScaledContents() &&
       int64_t{picture.width()} * picture.height() > kWholePixmapPixels) {
     // Nearest pixels, as the other preview boxes draw a reduced picture.
     picture = picture.scaled(box->contentsRect().size(), Qt::IgnoreAspectRatio,
                              Qt::FastTransformation);
+    if (picture.isNull()) return false;
   }
-  box->setPixmap(QPixmap::fromImage(std::move(picture)));
+  QPixmap pixmap = QPixmap::fromImage(std::move(picture));
+  if (pixmap.isNull()) return false;
+  box->setPixmap(pixmap);
   return true;
+}
+
+// The bitmap into an image box, for the image called imageName; the
+// refusal to show when its picture cannot be made. Read afresh each time:
+// the working files are rewritten under the same names within the same
+// second (a Combine after an Undo, a slot file after a close).
+std::optional<Failure> ShowInImageBox(QLabel* box, const std::string& path,
+                                      const std::string& imageName) {
+  Outcome<QImage> read = ReadPictureOf(path, imageName, "show");
+  if (!read) return read.failure();
+  if (!PutInImageBox(box, read.take())) return NoMemoryFailure("show", imageName);
+  return std::nullopt;
 }
 }  // namespace
 
@@ -205,6 +215,8 @@ frmCombine::frmCombine(QWidget* parent) : QMainWindow(parent) {
   order.insert(order.end(), {ui_.cmdCombine, ui_.cmdSave, ui_.cmdUndo});
   for (size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 
+  const std::string originalFiles = ModVT::OriginalFilesText;
+  const std::string currentName = ModVT::CurrentImageName;
   ModVT::OriginalFilesText.clear();
   ui_.UpDown1->SetValue(20);
   ui_.UpDown2->SetValue(20);
@@ -225,7 +237,16 @@ frmCombine::frmCombine(QWidget* parent) : QMainWindow(parent) {
   Selected2 = 10;
   const int slot = ModVT::CurrentSlot;
   list1_->Select(slot);
-  list2_->Select(slot);
+  if (Selected1 != 10) list2_->Select(slot);
+  if (Selected1 == 10 || Selected2 == 10) {
+    // No memory for the current image: the window the user came from
+    // stays, with what it had.
+    ModVT::OriginalFilesText = originalFiles;
+    ModVT::CurrentSlot = static_cast<Integer>(slot);
+    ModVT::CurrentImageName = currentName;
+    RefuseOpening(*this);
+    return;
+  }
   ui_.Label1->setText("Image #1: " + ui_.Combo1->itemText(slot));
   ui_.Label2->setText("Image #2: " + ui_.Combo2->itemText(slot));
   setWindowTitle(kShownCaption + ui_.Combo1->itemText(Selected1));
@@ -314,15 +335,48 @@ bool frmCombine::unsavedResult() const { return frame_->UnsavedResult(); }
 
 void frmCombine::SetUnsavedResult(bool on) { frame_->SetUnsavedResult(on); }
 
-void frmCombine::LoadPreview(int which) {
+bool frmCombine::LoadPreview(int which) {
   QComboBox* list = which == 1 ? ui_.Combo1 : ui_.Combo2;
+  ImageList* imageList = which == 1 ? list1_ : list2_;
   Integer& selected = which == 1 ? Selected1 : Selected2;
-  if (SuppressComboEvents || ModVT::OpenImageCount <= 0) return;
+  if (SuppressComboEvents || ModVT::OpenImageCount <= 0) return true;
   const int i = list->currentIndex();
-  if (i < 0 || i >= kSlotCount || i == selected) return;
+  if (i < 0 || i >= kSlotCount || i == selected) return true;
   platform::PointerScope busy(platform::Pointer::Hourglass);
-  selected = static_cast<Integer>(i);
+  QLabel* box = which == 1 ? ui_.Image1 : ui_.Image2;
   const QString name = list->itemText(i);
+  Outcome<StagedSlot> staged = StageSlot(i);
+  std::optional<Failure> refusal;
+  if (!staged) {
+    refusal = staged.failure();
+  } else {
+    // The box is fitted from the new image's sizes, but it keeps its old
+    // size and picture until the new one is there.
+    const QSize boxSize = box->size();
+    const bool stretched = box->hasScaledContents();
+    const BitmapHeader h = ReadBitmapHeaderOf(staged.value().file);
+    const Single w = ModVT::ImageWidth, hgt = ModVT::ImageHeight, ar = ModVT::AspectRatio;
+    ModVT::ImageWidth = static_cast<Single>(h.width);
+    ModVT::ImageHeight = static_cast<Single>(h.height);
+    ModVT::AspectRatio = ModVT::ImageHeight > 0 ? ModVT::ImageWidth / ModVT::ImageHeight : 1.0f;
+    FitImageBox(box);
+    ModVT::ImageWidth = w;
+    ModVT::ImageHeight = hgt;
+    ModVT::AspectRatio = ar;
+    if (!PutInImageBox(box, std::move(staged.value().picture))) {
+      box->setScaledContents(stretched);
+      box->resize(boxSize);
+      refusal = NoMemoryFailure("show", ModVT::SlotNames[static_cast<size_t>(i)]);
+    }
+  }
+  if (refusal && IsMemoryFailure(*refusal)) {
+    // The list goes back to the image it showed; nothing else was touched.
+    staged = Failure{};
+    if (selected >= 0 && selected < ModVT::OpenImageCount) imageList->SetIndexQuietly(selected);
+    ShowFailure(*refusal);
+    return false;
+  }
+  selected = static_cast<Integer>(i);
   // Image #1 makes its slot current before the preview, image #2 after it:
   // the slot of the list used last is the current one either way.
   if (which == 1) {
@@ -330,19 +384,19 @@ void frmCombine::LoadPreview(int which) {
     ModVT::CurrentImageName = name.toStdString();
   }
   const std::string f = SlotFilePath(selected);
-  const bool readable = ReadBitmapHeader(f) && LumVect(f);
-  QLabel* box = which == 1 ? ui_.Image1 : ui_.Image2;
-  if (which == 1)
-    ImageSize1();
-  else
-    ImageSize2();
-  // An unreadable slot file leaves the preview empty, and says so, rather
-  // than showing the picture before under this slot's name.
-  if (readable) {
-    ShowInImageBox(box, f);
+  if (staged) {
+    CommitStagedPixels(staged.value());
   } else {
+    // A damaged slot file leaves the preview empty, and says so, rather
+    // than showing the picture before under this slot's name.
+    ReadBitmapHeader(f);
+    std::vector<uint8_t>().swap(ModVT::PixelBytes);
+    if (which == 1)
+      ImageSize1();
+    else
+      ImageSize2();
     box->clear();
-    ShowFailure(UnreadablePicture(f));
+    ShowFailure(*refusal);
   }
   (which == 1 ? ui_.Label1 : ui_.Label2)->setText((which == 1 ? "Image #1: " : "Image #2: ") + name);
   setWindowTitle(kShownCaption + name);
@@ -350,6 +404,7 @@ void frmCombine::LoadPreview(int which) {
     ModVT::CurrentSlot = selected;
     ModVT::CurrentImageName = name.toStdString();
   }
+  return true;
 }
 
 void frmCombine::Combo1_Click() { LoadPreview(1); }
@@ -502,14 +557,31 @@ void frmCombine::cmdCombine_Click() {
     platform::PointerScope busy(platform::Pointer::Hourglass);
     if (!CombineIntoResultFile(*method, check.m1, check.m2)) return;
   }
+
+  ModVT::AspectRatio = ModVT::ImageHeight > 0 ? ModVT::ImageWidth / ModVT::ImageHeight : 1.0f;
+  const QSize resultBox = ui_.Image3->size();
+  const bool resultStretched = ui_.Image3->hasScaledContents();
+  FitImageBox(ui_.Image3);
+  if (std::optional<Failure> refused = ShowInImageBox(
+          ui_.Image3, ResultFilePath(), ModVT::SlotNames[static_cast<size_t>(Selected2)])) {
+    if (IsMemoryFailure(*refused)) {
+      // A result the user cannot see is no result: it goes, and the pixel
+      // block is the image last loaded again.
+      ui_.Image3->setScaledContents(resultStretched);
+      ui_.Image3->resize(resultBox);
+      DeleteFile(ResultFilePath());
+      std::vector<uint8_t>().swap(ModVT::PixelBytes);
+      RereadCurrentSlot();
+      ShowFailure(*refused);
+      return;
+    }
+    ui_.Image3->clear();
+    ShowFailure(*refused);
+  }
   Source1Index = Selected1;
   Source2Index = Selected2;
   kept_ = {*method, check.m1, check.m2, ModVT::SlotNames[static_cast<size_t>(Selected1)],
            ModVT::SlotNames[static_cast<size_t>(Selected2)]};
-
-  ModVT::AspectRatio = ModVT::ImageHeight > 0 ? ModVT::ImageWidth / ModVT::ImageHeight : 1.0f;
-  FitImageBox(ui_.Image3);
-  ShowInImageBox(ui_.Image3, ResultFilePath());
   ShowResultState(true);
   platform::SetPointer(platform::Pointer::Default);
 }
@@ -517,13 +589,13 @@ void frmCombine::cmdCombine_Click() {
 bool frmCombine::CombineIntoResultFile(CombineMethod method, Single m1, Single m2) {
   // N bytes of each block, row padding included: image #2's header values,
   // which equal image #1's.
-  const std::string err = CombineSlotBlocks(
+  const std::optional<Failure> refused = CombineSlotBlocks(
       Selected1, Selected2, ModVT::PixelDataSize,
       [=](std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
         return !CombineBytes(a, b, a, method, m1, m2);
       });
-  if (err.empty()) return true;
-  ReportSaveError(err);
+  if (!refused) return true;
+  ShowFailure(*refused);
   return false;
 }
 

@@ -154,7 +154,10 @@ class frmCombine : public QMainWindow {
   // and 11 mirror it.
   void SetCombineMode(Integer mode);
   // A list's choice loads its preview: which is 1 or 2.
-  void LoadPreview(int which);
+  // Loads the slot chosen in list 1 or 2 as image #1 or #2. False when its
+  // block or picture did not fit in memory: the one message has been shown
+  // and the list, the preview and the shared state are as they were.
+  bool LoadPreview(int which);
   std::vector<QRadioButton*> Options() const;
   // The states of a shown result (true) or of none (false): the command
   // buttons, the method buttons, the lists and the frame's locked items.

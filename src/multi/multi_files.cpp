@@ -5,9 +5,15 @@
 #include <QWidget>
 
 #include "app/image_list.h"
+#include "app/picture_file.h"
 #include "core/ModVT.h"
 #include "core/image_files.h"
+#include "core/memory_message.h"
+#include "core/slot_close.h"
 #include "core/workfiles.h"
+#include "formats/file_io.h"
+#include "formats/picture_rows.h"
+#include "formats/working_bitmap.h"
 #include "platform/platform.h"
 
 namespace vt {
@@ -24,7 +30,14 @@ int OpenIntoWindow(const OpenSteps& steps) {
   for (ImageList* list : steps.lists)
     list->InsertQuietly(n, QString::fromStdString(ModVT::CurrentFileTitle));
   ModVT::OpenImageCount = static_cast<Integer>(n + 1);
-  if (steps.show) steps.show(n);
+  if (steps.show && !steps.show(n)) {
+    RemoveListEntry(steps.lists, n);
+    CloseSlotAmong(n, n + 1);
+    ModVT::OpenImageCount = static_cast<Integer>(n);
+    for (ImageList* list : steps.lists) list->SetIndexQuietly(ModVT::CurrentSlot);
+    platform::SetPointer(platform::Pointer::Default);
+    return -1;
+  }
   for (const auto& [item, on] : steps.items) item->setEnabled(on);
   for (const auto& [control, on] : steps.controls) control->setEnabled(on);
   platform::SetPointer(platform::Pointer::Default);
@@ -40,6 +53,46 @@ void RereadCurrentSlot() {
 
 void RemoveListEntry(const std::vector<ImageList*>& lists, int entry) {
   for (ImageList* list : lists) list->RemoveQuietly(entry);
+}
+
+bool IsMemoryFailure(const Failure& failure) { return failure.caption == kMemoryCaption; }
+
+Outcome<QImage> ReadPictureOf(const std::string& path, const std::string& imageName,
+                              const std::string& doing) {
+  Outcome<QImage> read = ReadPicture(path);
+  if (read) return read;
+  // The loader names the working file; short of memory the user is told
+  // which image could not be shown.
+  if (read.failure().text ==
+      PictureFailure(path, "there is not enough memory for its picture").text)
+    return NoMemoryFailure(doing, imageName);
+  return read;
+}
+
+Outcome<StagedSlot> StageSlot(int n) {
+  StagedSlot staged;
+  staged.file = SlotFilePath(n);
+  const std::string& name = ModVT::SlotNames[static_cast<size_t>(n)];
+  const BitmapHeader h = ReadBitmapHeaderOf(staged.file);
+  // The block is checked against the file before it is asked for: a
+  // damaged header is a damaged file, not a want of memory.
+  if (!h.complete || h.pixelDataSize < 0 ||
+      FileLength(staged.file) < kWorkingHeaderSize + h.pixelDataSize)
+    return UnreadablePicture(staged.file);
+  Outcome<WorkingPixels> px = ReadWorkingPixelsOf(staged.file, h.pixelDataSize);
+  if (!px) return NoMemoryFailure("show", name);
+  if (!px.value().complete) return UnreadablePicture(staged.file);
+  staged.bytes = std::move(px.value().bytes);
+  Outcome<QImage> picture = ReadPictureOf(staged.file, name, "show");
+  if (!picture) return picture.failure();
+  staged.picture = picture.take();
+  return staged;
+}
+
+void CommitStagedPixels(StagedSlot& staged) {
+  ReadBitmapHeader(staged.file);
+  std::vector<uint8_t>().swap(ModVT::PixelBytes);
+  ModVT::PixelBytes = std::move(staged.bytes);
 }
 
 }  // namespace vt

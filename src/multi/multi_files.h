@@ -3,11 +3,15 @@
 // given as data (its lists, its road options, how it shows the new image,
 // the controls it sets, its failure ending).
 #pragma once
+#include <QImage>
+#include <cstdint>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "core/open_image.h"
+#include "formats/outcome.h"
 
 class QAction;
 class QWidget;
@@ -22,7 +26,10 @@ struct OpenSteps {
   std::vector<ImageList*> lists;
   // Runs once the entry is listed, SlotNames holds the title and the slot
   // is counted: the window's own success steps (its selections, its show).
-  std::function<void(int n)> show;
+  // False when the window could not show the new image for want of memory
+  // (it has said so and put its own state back): the open is then taken
+  // back whole, the new slot and its working bitmap gone.
+  std::function<bool(int n)> show;
   // Controls set on success: enabled (true) or disabled (false).
   std::vector<std::pair<QAction*, bool>> items;
   std::vector<std::pair<QWidget*, bool>> controls;
@@ -39,5 +46,28 @@ void RereadCurrentSlot();
 
 // Removes entry `entry` from each list without running a handler.
 void RemoveListEntry(const std::vector<ImageList*>& lists, int entry);
+
+// What showing a slot needs, read whole before anything on show changes:
+// its pixel block and its picture. A window that cannot have both keeps
+// what it shows, and the shared header values and pixel block stay those
+// of the image the user was looking at.
+struct StagedSlot {
+  std::string file;
+  std::vector<uint8_t> bytes;
+  QImage picture;
+};
+// Reads slot n's working bitmap for a show. The refusal is the one memory
+// message naming the slot's image when the memory runs short, or the
+// damaged-file message naming the working bitmap.
+Outcome<StagedSlot> StageSlot(int n);
+// The picture of a bitmap the program wrote, for the image called
+// imageName: lack of memory is the memory message naming it (doing: what
+// could not be done), any other refusal the loader's own.
+Outcome<QImage> ReadPictureOf(const std::string& path, const std::string& imageName,
+                              const std::string& doing);
+bool IsMemoryFailure(const Failure& failure);
+// Takes the staged slot's header values and pixel block into the shared
+// state (the old block goes); its picture stays with the caller.
+void CommitStagedPixels(StagedSlot& staged);
 
 }  // namespace vt

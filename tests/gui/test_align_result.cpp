@@ -521,10 +521,11 @@ TEST_F(AlignResult, AMosaicWithoutRoomForItsFullDepthDataIsRefused) {
   ui.Clear();
   test::RunWithAddressSpaceHeadroom(int64_t{40} << 20, [&] { Align(); });
   ASSERT_EQ(ui.messages.size(), 1u);
-  EXPECT_EQ(ui.messages[0].caption, "ALIGN ERROR");
+  // The canvases are asked for before any image is read: the first
+  // marked image names the mosaic.
+  EXPECT_EQ(ui.messages[0].caption, "MEMORY ERROR");
   EXPECT_EQ(ui.messages[0].text,
-            "The mosaic cannot be built: there is not enough memory for the mosaic's full-depth "
-            "data. No mosaic was made.");
+            "There is not enough memory to build the mosaic of \"row.fts\". Nothing was changed.");
   EXPECT_EQ(M::OpenImageCount, 2);
   EXPECT_EQ(ListTexts().size(), 2u);
   EXPECT_FALSE(FileExists(SlotFilePath(2)));

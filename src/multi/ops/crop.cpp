@@ -28,7 +28,7 @@ OpResult<PixelBlock> CropBlock(const PixelBlock& source, const SlotMark& mark,
     ResizeFresh(out.bytes, static_cast<size_t>(out.stride) * static_cast<size_t>(out.height));
     src = FullRows(source, scratch);
   } catch (const std::bad_alloc&) {
-    return OpRefusal{"there is not enough memory for the cropped image"};
+    return OpRefusal{"there is not enough memory for the cropped image", true};
   }
 
   const size_t rowBytes = static_cast<size_t>(e.width);
@@ -56,7 +56,7 @@ OpResult<SingleArray2D> CropFullDepth(const SingleArray2D& data, const SlotMark&
     // Every row is copied into it: fresh, not zero-filled first.
     out.ResizeForOverwrite(e.width, e.height);
   } catch (const std::bad_alloc&) {
-    return OpRefusal{"there is not enough memory for the cropped data"};
+    return OpRefusal{"there is not enough memory for the cropped data", true};
   }
   const size_t rowBytes = static_cast<size_t>(e.width) * sizeof(Single);
   ParallelFor(e.height, RowsFor(static_cast<int64_t>(rowBytes)), [&](int64_t begin, int64_t end) {

@@ -19,7 +19,7 @@ OpResult<PixelBlock> NewMosaicCanvas(const MosaicExtents& e) {
   try {
     ResizeFresh(canvas.bytes, static_cast<size_t>(e.stride) * static_cast<size_t>(e.height));
   } catch (const std::bad_alloc&) {
-    return OpRefusal{"there is not enough memory for the mosaic"};
+    return OpRefusal{"there is not enough memory for the mosaic", true};
   }
   return canvas;
 }
@@ -32,7 +32,7 @@ OpResult<SingleArray2D> NewMosaicFullDepth(const MosaicExtents& e) {
     canvas.height = e.height;
     ResizeFresh(canvas.values, static_cast<size_t>(e.width) * static_cast<size_t>(e.height));
   } catch (const std::bad_alloc&) {
-    return OpRefusal{"there is not enough memory for the mosaic's full-depth data"};
+    return OpRefusal{"there is not enough memory for the mosaic's full-depth data", true};
   }
   return canvas;
 }
@@ -56,7 +56,7 @@ OpProblem PasteBlock(PixelBlock& canvas, const PixelBlock& source, const SlotMar
   try {
     src = FullRows(source, scratch);
   } catch (const std::bad_alloc&) {
-    return OpRefusal{"there is not enough memory to read the image"};
+    return OpRefusal{"there is not enough memory to read the image", true};
   }
   const size_t rowBytes = static_cast<size_t>(source.width);
   ParallelFor(source.height, RowsFor(source.stride), [&](int64_t begin, int64_t end) {

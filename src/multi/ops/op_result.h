@@ -13,6 +13,8 @@ namespace vt {
 
 struct OpRefusal {
   std::string reason;
+  // The memory for the result ran short; the input was fine.
+  bool noMemory = false;
 };
 
 // A value of type T, or an OpRefusal.
