@@ -54,6 +54,12 @@ bool SwitchToImageWindow(QWidget& from, const Maker& maker, const std::function<
 }
 }  // namespace
 
+bool TakeSlotImage(ImageWindow& window) {
+  if (!window.PrepareImage(SlotFilePath(ModVT::CurrentSlot))) return false;
+  window.AdoptImage();
+  return true;
+}
+
 void SetWindowFactory(const std::string& name, WindowFactory factory) {
   Register(name, std::move(factory), false);
 }

@@ -34,6 +34,10 @@ class ImageWindow {
 // made directly), or leaving the read to the switch that shows it.
 enum class ImageRead { AtOnce, BySwitch };
 
+// A window made directly takes the current slot's image at once: false
+// when it refused it.
+bool TakeSlotImage(ImageWindow& window);
+
 // Sets (or, with an empty function, removes) the maker of a window.
 void SetWindowFactory(const std::string& name, WindowFactory factory);
 // The same for a window whose maker gives an ImageWindow that has read

@@ -123,12 +123,7 @@ frmFilter::frmFilter(QWidget* parent, ImageRead read)
   RadiusButtons(false);
   CancelFlag = 0;
   setFixedSize(Px(9660), Px(8205));
-  if (read == ImageRead::AtOnce) {
-    if (PrepareImage(SlotFilePath(ModVT::CurrentSlot)))
-      AdoptImage();
-    else
-      refused_ = true;
-  }
+  if (read == ImageRead::AtOnce) refused_ = !TakeSlotImage(*this);
 }
 
 bool frmFilter::PrepareImage(const std::string& image) {

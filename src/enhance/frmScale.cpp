@@ -68,12 +68,7 @@ frmScale::frmScale(QWidget* parent, ImageRead read)
 
   move(static_cast<int>(ModVT::WindowLeft / 15), static_cast<int>(ModVT::WindowTop / 15));
   setFixedSize(Px(9660), Px(8205));
-  if (read == ImageRead::AtOnce) {
-    if (PrepareImage(SlotFilePath(ModVT::CurrentSlot)))
-      AdoptImage();
-    else
-      refused_ = true;
-  }
+  if (read == ImageRead::AtOnce) refused_ = !TakeSlotImage(*this);
 }
 
 bool frmScale::PrepareImage(const std::string& image) { return cycle_->PrepareOpening(image); }

@@ -67,6 +67,12 @@ PreviewState StateOf(QMainWindow* w) {
   return qobject_cast<frmFilter*>(w)->state();
 }
 
+// A low limit that changes the image: a result differs from the slot's.
+void LowLimit(QMainWindow* w) {
+  if (auto* m = qobject_cast<frmMask*>(w)) m->ui().sldLow->setValue(40);
+  if (auto* s = qobject_cast<frmScale*>(w)) s->ui().sldLow->setValue(40);
+}
+
 // What went wrong, gathered for the child to print.
 struct Wrong {
   std::string text;
@@ -193,7 +199,7 @@ TEST_F(EnhanceShortOfMemory, AWindowWithAPendingResultStaysAsItWas) {
           w = MakeEnhanceWindow(c.from);
           w->show();
           Settle();
-          if (auto* m = qobject_cast<frmMask*>(w)) m->ui().sldLow->setValue(40);
+          LowLimit(w);
           ControlsOf(w).cmdApply->click();
           Settle();
           ASSERT_TRUE(ModVT::ResultPending);
@@ -247,24 +253,26 @@ void ApplyUndo(QMainWindow* w) {
   ControlsOf(w).cmdCancel->click();
   Settled();
 }
-void LowMask(QMainWindow* w) {
-  if (auto* m = qobject_cast<frmMask*>(w)) m->ui().sldLow->setValue(40);
+
+void LowApplyUndo(QMainWindow* w) {
+  LowLimit(w);
+  ApplyUndo(w);
 }
 
 const CycleCase kCycle[] = {
     {"scale Apply", "frmScale", nullptr, [](const CycleControls& c) { c.cmdApply->click(); },
      "apply the luminance scaling to", kNoBlock},
     // A result undone stays for Redo when a second Apply is refused.
-    {"scale Apply after Undo", "frmScale", ApplyUndo, [](const CycleControls& c) { c.cmdApply->click(); },
+    {"scale Apply after Undo", "frmScale", LowApplyUndo, [](const CycleControls& c) { c.cmdApply->click(); },
      "apply the luminance scaling to", kNoBlock},
-    {"scale Undo", "frmScale", Apply, [](const CycleControls& c) { c.cmdCancel->click(); },
+    {"scale Undo", "frmScale", [](QMainWindow* w) {
+       LowLimit(w);
+       Apply(w);
+     }, [](const CycleControls& c) { c.cmdCancel->click(); },
      "undo the luminance scaling of", kNoBlock},
-    {"mask Apply", "frmMask", LowMask, [](const CycleControls& c) { c.cmdApply->click(); }, "apply the mask to",
+    {"mask Apply", "frmMask", LowLimit, [](const CycleControls& c) { c.cmdApply->click(); }, "apply the mask to",
      kNoBlock},
-    {"mask Redo", "frmMask", [](QMainWindow* w) {
-       LowMask(w);
-       ApplyUndo(w);
-     },
+    {"mask Redo", "frmMask", LowApplyUndo,
      [](const CycleControls& c) { c.cmdRedo->click(); }, "redo the mask of", kNoBlock},
     // The slot's copy fits, the filter's output does not.
     {"filter Apply", "frmFilter", nullptr, [](const CycleControls& c) { c.cmdApply->click(); },
