@@ -12,11 +12,13 @@
 #include "core/ModVT.h"
 #include "core/fits_save.h"
 #include "core/image_files.h"
+#include "core/memory_message.h"
 #include "core/save_target.h"
 #include "core/slots.h"
 #include "core/workfiles.h"
 #include "dialogs/frmFITS.h"
 #include "enhance/enhance_ways.h"
+#include "formats/working_bitmap.h"
 #include "platform/platform.h"
 
 namespace vt {
@@ -109,13 +111,25 @@ bool EnhanceWays::WriteFits(const std::string& path, const std::string& shown, b
   const Integer slot = ModVT::CurrentSlot;
   const Integer typeBefore = ModVT::PixelType;
   auto undo = [&] { ModVT::PixelType = typeBefore; };
-  // The header's sizes and the 8-bit rows come from the image on show.
-  if (!ReadBitmapHeader(shown) || !ReadWorkingPixels(shown)) {
+  // The header's sizes and the 8-bit rows come from the image on show,
+  // read aside: without the memory for them the block the window holds
+  // stays.
+  auto unreadable = [&] {
     ReportSaveError("The image on show (" + shown + ") could not be read, so " + path +
                     " was not written.");
     undo();
     return false;
+  };
+  if (!ReadBitmapHeader(shown)) return unreadable();
+  Outcome<WorkingPixels> rows = ReadWorkingPixelsOf(shown, ModVT::PixelDataSize);
+  if (!rows) {
+    ShowFailure(NoMemoryFailure("save", ModVT::SlotNames[slot]));
+    undo();
+    return false;
   }
+  if (!rows.value().complete) return unreadable();
+  ModVT::PixelBytes.swap(rows.value().bytes);
+  std::vector<uint8_t>().swap(rows.value().bytes);
   ModVT::PixelType = ModVT::SlotPixelType[slot];
   // The mask has no 16-bit form: its result is always written at 8 bits.
   if (kind_ == EnhanceKind::Mask && pending) ModVT::PixelType = 1;

@@ -231,7 +231,12 @@ void EnhanceWays::SwitchTo(const char* target, bool refusedWhilePending, bool st
   // A window that is not built yet: no commit, no unload.
   if (!HasWindowFactory(target)) return;
   leaving_ = true;
-  SwitchMainWindow(*window_, target, storePosition, [this] { CommitLocked(); });
+  // A pending result is the image the target opens on once it is committed;
+  // a target without the memory for it refuses before anything is committed,
+  // and this window goes on as it was.
+  const std::string image = ModVT::ResultPending ? ResultFilePath() : std::string();
+  if (!SwitchMainWindow(*window_, target, storePosition, [this] { CommitLocked(); }, image))
+    leaving_ = false;
 }
 
 void EnhanceWays::Exit() {

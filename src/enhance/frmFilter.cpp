@@ -28,6 +28,7 @@
 #include "core/save_target.h"
 #include "core/histogram.h"
 #include "core/image_files.h"
+#include "core/memory_message.h"
 #include "core/workfiles.h"
 #include "enhance/ops/filters16.h"
 #include "enhance/ops/filters8.h"
@@ -55,6 +56,8 @@ const CycleDesign kDesign = [] {
   d.frameLeft = 5400;
   d.frameWidth = 4050;
   d.buttons = &kButtons;
+  d.windowWords = "image filter";
+  d.operationWords = "filter";
   return d;
 }();
 
@@ -100,8 +103,8 @@ class frmFilter::RunLock {
   std::vector<std::pair<QAction*, bool>> actions_;
 };
 
-frmFilter::frmFilter(QWidget* parent) : QMainWindow(parent), ways_(this, ui_, EnhanceKind::Filter) {
-  platform::PointerScope busy(platform::Pointer::Hourglass);
+frmFilter::frmFilter(QWidget* parent, ImageRead read)
+    : QMainWindow(parent), ways_(this, ui_, EnhanceKind::Filter) {
   cycle_ = new PreviewCycle(this, ui_, kDesign);
   ui_.Label1 = ui_.lblHist;
   ways_.BuildMenus();
@@ -118,16 +121,25 @@ frmFilter::frmFilter(QWidget* parent) : QMainWindow(parent), ways_(this, ui_, En
   ui_.ProgressBar1->setValue(0);
   FilterMode = 0;
   RadiusButtons(false);
-  ModVT::ResultPending = false;
   CancelFlag = 0;
-  cycle_->SetCaption();
   setFixedSize(Px(9660), Px(8205));
+  if (read == ImageRead::AtOnce) refused_ = !TakeSlotImage(*this);
+}
+
+bool frmFilter::PrepareImage(const std::string& image) {
+  platform::PointerScope busy(platform::Pointer::Hourglass);
+  return cycle_->PrepareOpening(image);
+}
+
+void frmFilter::AdoptImage() {
+  platform::PointerScope busy(platform::Pointer::Hourglass);
+  ModVT::ResultPending = false;
+  cycle_->SetCaption();
   cycle_->SetScales();
   ClearHistogramArrays();
-  cycle_->ReadSlot();
+  cycle_->AdoptOpening();
   cycle_->Histogram();
   cycle_->KeepSlotHistogram();
-  cycle_->FitAndShowSlot();
   MagSetUp();
   cycle_->EnterState(PreviewState::Idle);
   RadiusButtons(FilterTakesRadius(FilterMode));
@@ -230,98 +242,95 @@ void frmFilter::Opt_Click(int index) {
 void frmFilter::DiscardRun() {
   cycle_->EnterState(PreviewState::Idle);
   RadiusButtons(FilterTakesRadius(FilterMode));
-  // The block of the slot's image again, as after Undo.
-  if (auto f = cycle_->LumVect(SlotFilePath(ModVT::CurrentSlot))) ShowFailure(*f);
+  // The block of the slot's image, as after Undo: the run worked on a copy,
+  // so the block the window holds is that image still.
+  CountGreyLevels(ModVT::PixelBytes.data(), ModVT::PixelBytes.size(),
+                  static_cast<int64_t>(ModVT::ImageWidth), static_cast<int64_t>(ModVT::ImageHeight),
+                  ModVT::RowStride, ModVT::LumHistogram);
 }
 
 void frmFilter::cmdApply_Click() {
   if (running_ || ways_.leaving()) return;
-  DeleteFile(ResultFilePath());
-  if (FilterMode < 0) return;
+  if (FilterMode < 0) {
+    DeleteFile(ResultFilePath());
+    return;
+  }
   platform::PointerScope pointer(platform::Pointer::ArrowHourglass);
   CancelFlag = 0;
   MagX = static_cast<Single>(ui_.HScroll->value());
   MagY = static_cast<Single>(ui_.VScroll->value());
 
-  std::optional<PreviewCycle::SlotFile> file;
+  // The slot's image read whole before anything changes: a window that
+  // cannot have it stays as it was, an earlier result kept for Redo.
+  std::optional<PreviewCycle::SlotFile> file = cycle_->ReadSlotFile(true);
+  if (!file) return;
   PixelBlock out;
   FilterResult result;
-  bool copied = false;
   {
     RunLock lock(*this);
-    file = cycle_->ReadSlotFile(true);
-    if (file) {
-      // "temp.bmp" is first a whole copy of the slot's image; a cancelled
-      // run leaves it so.
-      const std::string error = WriteFileReplacing(
-          ResultFilePath(), {{file->header.data(), file->header.size()}, {file->block.data(), file->block.size()}});
-      if (!error.empty())
-        ShowFailure({error, "DATA SAVE ERROR"});
-      else
-        copied = true;
-    }
-    if (copied) {
-      const QPixmap cancel(QString::fromStdString(DataFilePath("cancel32.ico")));
-      if (!cancel.isNull()) ui_.ProgressBar1->setCursor(QCursor(cancel, 16, 16));
-      PixelBlock in;
-      in.width = static_cast<int32_t>(ModVT::ImageWidth);
-      in.height = static_cast<int32_t>(ModVT::ImageHeight);
-      in.stride = ModVT::RowStride;
-      in.bytes.swap(file->block);
-      FilterCallbacks cb;
-      cb.progress = [this](Long k, Long d) { ui_.ProgressBar1->setValue(FilterProgressValue(k, d)); };
-      cb.yield = [] { platform::YieldInLoop(); };
-      cb.cancelled = [this] { return CancelFlag == -1; };
-      result = RunFilter8(FilterMode, FilterRadius, in, out, cb);
-      ui_.ProgressBar1->setValue(0);
-      if (result.outcome != FilterOutcome::Refused && out.bytes.size() != in.bytes.size())
-        result = FilterResult{FilterOutcome::Refused, "The filter gave a block of another size."};
-    }
+    const QPixmap cancel(QString::fromStdString(DataFilePath("cancel32.ico")));
+    if (!cancel.isNull()) ui_.ProgressBar1->setCursor(QCursor(cancel, 16, 16));
+    PixelBlock in;
+    in.width = static_cast<int32_t>(ModVT::ImageWidth);
+    in.height = static_cast<int32_t>(ModVT::ImageHeight);
+    in.stride = ModVT::RowStride;
+    in.bytes.swap(file->block);
+    FilterCallbacks cb;
+    cb.progress = [this](Long k, Long d) { ui_.ProgressBar1->setValue(FilterProgressValue(k, d)); };
+    cb.yield = [] { platform::YieldInLoop(); };
+    cb.cancelled = [this] { return CancelFlag == -1; };
+    result = RunFilter8(FilterMode, FilterRadius, in, out, cb);
+    ui_.ProgressBar1->setValue(0);
+    if (result.outcome != FilterOutcome::Refused && out.bytes.size() != in.bytes.size())
+      result = FilterResult{FilterOutcome::Refused, "The filter gave a block of another size."};
+    in.bytes.swap(file->block);
   }
+  ui_.ProgressBar1->unsetCursor();
 
-  if (!copied) {
-    ui_.ProgressBar1->unsetCursor();
-    DiscardRun();
+  if (result.noMemory) {
+    // Nothing was written or shown: the window is as it was.
+    ShowFailure(NoMemoryFailure(cycle_->Doing("apply"), ModVT::SlotNames[ModVT::CurrentSlot]));
     return;
   }
-  if (CancelFlag == -1 || result.outcome == FilterOutcome::Cancelled) {
+  const bool cancelled = CancelFlag == -1 || result.outcome == FilterOutcome::Cancelled;
+  if (cancelled || result.outcome == FilterOutcome::Refused) {
+    // A run without a result leaves "temp.bmp" a whole copy of the slot's
+    // image.
+    out = PixelBlock();
+    const std::string error = WriteFileReplacing(
+        ResultFilePath(), {{file->header.data(), file->header.size()}, {file->block.data(), file->block.size()}});
+    file.reset();
     DiscardRun();
     platform::SetPointer(platform::Pointer::Default);
-    platform::Message("Calculation cancelled !", "CANCEL CONFIRMATION");
-    ui_.ProgressBar1->unsetCursor();
+    if (!error.empty()) ShowFailure({error, "DATA SAVE ERROR"});
+    if (cancelled)
+      platform::Message("Calculation cancelled !", "CANCEL CONFIRMATION");
+    else
+      platform::Message(result.problem.empty() ? "The filter could not be applied." : result.problem,
+                        "FILTER ERROR");
     return;
   }
-  if (result.outcome == FilterOutcome::Refused) {
-    DiscardRun();
-    platform::SetPointer(platform::Pointer::Default);
-    platform::Message(result.problem.empty() ? "The filter could not be applied." : result.problem,
-                      "FILTER ERROR");
-    ui_.ProgressBar1->unsetCursor();
-    return;
-  }
-  if (!cycle_->ShowApplied(file->header, out.bytes)) {
-    DiscardRun();
-    ui_.ProgressBar1->unsetCursor();
-    return;
-  }
+  // The slot's block goes before the result's picture is made.
+  std::vector<uint8_t>().swap(file->block);
+  if (!cycle_->ShowApplied(file->header, out.bytes)) return;
   MagRepaintFromBars();
   RadiusButtons(false);
-  ui_.ProgressBar1->unsetCursor();
 }
 
 void frmFilter::cmdCancel_Click() {
   if (running_) return;
   platform::PointerScope busy(platform::Pointer::Hourglass);
+  std::optional<ShownImage> slot = cycle_->ReadSlotForUndo();
+  if (!slot) return;
   cycle_->UndoShowSlot();
   MagX = static_cast<Single>(ui_.HScroll->value());
   MagY = static_cast<Single>(ui_.VScroll->value());
   ui_.picHist->ClearOverlay();
   cycle_->Graphscales();
   ui_.picHist->LoadPicture(QString::fromStdString(HistogramFilePath(1)));
-  ui_.Image1->ShowPicture(SlotFilePath(ModVT::CurrentSlot));
+  cycle_->ShowRead(*slot);
   MagPaint(MagX, MagY, true);
   RadiusButtons(FilterTakesRadius(FilterMode));
-  if (auto f = cycle_->LumVect(SlotFilePath(ModVT::CurrentSlot))) ShowFailure(*f);
 }
 
 void frmFilter::cmdRedo_Click() {

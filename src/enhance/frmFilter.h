@@ -8,6 +8,7 @@
 #include <array>
 #include <memory>
 
+#include "app/window_registry.h"
 #include "enhance/enhance_ways.h"
 #include "enhance/ops/filter_common.h"
 #include "enhance/ops/magnifier_geometry.h"
@@ -30,11 +31,17 @@ inline constexpr std::array<const char*, 7> kFilterCaptions = {
 // Equalisation and grain reduction take no radius.
 constexpr bool FilterTakesRadius(Integer mode) { return mode != 0 && mode != 6; }
 
-class frmFilter : public QMainWindow {
+class frmFilter : public QMainWindow, public ImageWindow {
   Q_OBJECT
  public:
-  explicit frmFilter(QWidget* parent = nullptr);
+  // Made directly, the window reads the current slot's image at once; a
+  // refusal leaves it without one (refused()).
+  explicit frmFilter(QWidget* parent = nullptr, ImageRead read = ImageRead::AtOnce);
   ~frmFilter() override;
+
+  bool PrepareImage(const std::string& image) override;
+  void AdoptImage() override;
+  bool refused() const { return refused_; }
 
   struct Controls : CycleControls {
     QLabel* Label1 = nullptr;  // "HISTOGRAM"
@@ -119,6 +126,7 @@ class frmFilter : public QMainWindow {
   Integer CancelFlag = 0;
   bool running_ = false;
   bool shown_ = false;
+  bool refused_ = false;
 };
 
 }  // namespace vt

@@ -19,16 +19,21 @@
 namespace vt {
 
 namespace {
-const CycleDesign kDesign{"frmMask",
-                          "  Vorell Tandry Image Mask:  ",
-                          "Mask Controls",
-                          "TRANSFER FUNCTION",
-                          6450,
-                          "&Apply Mask",
-                          "&Save Mask",
-                          "Show the Stretched Image",
-                          300,
-                          3450};
+const CycleDesign kDesign = [] {
+  CycleDesign d{"frmMask",
+                "  Vorell Tandry Image Mask:  ",
+                "Mask Controls",
+                "TRANSFER FUNCTION",
+                6450,
+                "&Apply Mask",
+                "&Save Mask",
+                "Show the Stretched Image",
+                300,
+                3450};
+  d.windowWords = "image mask";
+  d.operationWords = "mask";
+  return d;
+}();
 
 QSlider* MakeLevelSlider(QWidget* parent, const char* name, int left, int top) {
   auto* s = new QSlider(Qt::Horizontal, parent);
@@ -42,7 +47,8 @@ QSlider* MakeLevelSlider(QWidget* parent, const char* name, int left, int top) {
 }
 }  // namespace
 
-frmMask::frmMask(QWidget* parent) : QMainWindow(parent), ways_(this, ui_, EnhanceKind::Mask) {
+frmMask::frmMask(QWidget* parent, ImageRead read)
+    : QMainWindow(parent), ways_(this, ui_, EnhanceKind::Mask) {
   cycle_ = new PreviewCycle(this, ui_, kDesign);
   ways_.BuildMenus();
   ways_.BuildToolbar();
@@ -53,21 +59,25 @@ frmMask::frmMask(QWidget* parent) : QMainWindow(parent), ways_(this, ui_, Enhanc
   hooks.bitmapSetsType = false;
   ways_.SetSave(cycle_, std::move(hooks));
 
-  // The mask window sets its caption before it moves and sizes itself.
-  cycle_->SetCaption();
   move(static_cast<int>(ModVT::WindowLeft / 15), static_cast<int>(ModVT::WindowTop / 15));
   setFixedSize(Px(9660), Px(8205));
+  if (read == ImageRead::AtOnce) refused_ = !TakeSlotImage(*this);
+}
+
+bool frmMask::PrepareImage(const std::string& image) { return cycle_->PrepareOpening(image); }
+
+void frmMask::AdoptImage() {
+  cycle_->SetCaption();
   HighMask = 255;
   LowMask = 0;
   ModVT::ResultPending = false;
   cycle_->SetScales();
   cycle_->ResetLimitMarkers();
   ClearHistogramArrays();
-  cycle_->ReadSlot();
+  cycle_->AdoptOpening();
   cycle_->Histogram();
   ui_.picStretch->AddLine(QPointF(0, 0), QPointF(255, 255), QColor(255, 255, 255));
   cycle_->KeepSlotHistogram();
-  cycle_->FitAndShowSlot();
   cycle_->EnterState(PreviewState::Idle);
   ui_.sldHigh->setFocus();
 }
@@ -131,13 +141,14 @@ void frmMask::cmdApply_Click() {
 
 void frmMask::cmdCancel_Click() {
   platform::PointerScope busy(platform::Pointer::Hourglass);
+  std::optional<ShownImage> slot = cycle_->ReadSlotForUndo();
+  if (!slot) return;
   cycle_->UndoShowSlot();
   ui_.picHist->ClearOverlay();
   cycle_->Graphscales();
   ui_.picHist->LoadPicture(QString::fromStdString(HistogramFilePath(1)));
-  ui_.Image1->ShowPicture(SlotFilePath(ModVT::CurrentSlot));
+  cycle_->ShowRead(*slot);
   cycle_->Markers(ui_.sldHigh->value(), ui_.sldLow->value());
-  if (auto f = cycle_->LumVect(SlotFilePath(ModVT::CurrentSlot))) ShowFailure(*f);
 }
 
 void frmMask::cmdRedo_Click() {

@@ -4,6 +4,7 @@
 #pragma once
 #include <QMainWindow>
 
+#include "app/window_registry.h"
 #include "enhance/enhance_ways.h"
 #include "enhance/ops/mask.h"
 #include "pixels/numbers.h"
@@ -13,11 +14,17 @@ class QSlider;
 
 namespace vt {
 
-class frmMask : public QMainWindow {
+class frmMask : public QMainWindow, public ImageWindow {
   Q_OBJECT
  public:
-  explicit frmMask(QWidget* parent = nullptr);
+  // Made directly, the window reads the current slot's image at once; a
+  // refusal leaves it without one (refused()).
+  explicit frmMask(QWidget* parent = nullptr, ImageRead read = ImageRead::AtOnce);
   ~frmMask() override;
+
+  bool PrepareImage(const std::string& image) override;
+  void AdoptImage() override;
+  bool refused() const { return refused_; }
 
   struct Controls : CycleControls {
     QLabel* Label2 = nullptr;
@@ -70,6 +77,7 @@ class frmMask : public QMainWindow {
   Integer LowMask = 0;
   Integer MaskColor = 0;
   bool applying_ = false;
+  bool refused_ = false;
 };
 
 }  // namespace vt

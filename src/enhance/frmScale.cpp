@@ -23,16 +23,21 @@
 namespace vt {
 
 namespace {
-const CycleDesign kDesign{"frmScale",
-                          "  Vorell Tandry Luminance Scaling:  ",
-                          "Luminance Scaling",
-                          "SCALING MAP",
-                          6720,
-                          "&Apply Scaling",
-                          "&Save Scaling",
-                          "Show the Scaled  Image",
-                          225,
-                          3450};
+const CycleDesign kDesign = [] {
+  CycleDesign d{"frmScale",
+                "  Vorell Tandry Luminance Scaling:  ",
+                "Luminance Scaling",
+                "SCALING MAP",
+                6720,
+                "&Apply Scaling",
+                "&Save Scaling",
+                "Show the Scaled  Image",
+                225,
+                3450};
+  d.windowWords = "luminance scaling";
+  d.operationWords = "luminance scaling";
+  return d;
+}();
 
 QSlider* MakeLevelSlider(QWidget* parent, const char* name, QRect r) {
   auto* s = new QSlider(Qt::Horizontal, parent);
@@ -46,7 +51,7 @@ QSlider* MakeLevelSlider(QWidget* parent, const char* name, QRect r) {
 }
 }  // namespace
 
-frmScale::frmScale(QWidget* parent)
+frmScale::frmScale(QWidget* parent, ImageRead read)
     : QMainWindow(parent), ways_(this, ui_, EnhanceKind::Scale) {
   cycle_ = new PreviewCycle(this, ui_, kDesign);
   ways_.BuildMenus();
@@ -63,6 +68,12 @@ frmScale::frmScale(QWidget* parent)
 
   move(static_cast<int>(ModVT::WindowLeft / 15), static_cast<int>(ModVT::WindowTop / 15));
   setFixedSize(Px(9660), Px(8205));
+  if (read == ImageRead::AtOnce) refused_ = !TakeSlotImage(*this);
+}
+
+bool frmScale::PrepareImage(const std::string& image) { return cycle_->PrepareOpening(image); }
+
+void frmScale::AdoptImage() {
   cycle_->SetCaption();
   cycle_->SetScales();
   HighClip = 255;
@@ -71,8 +82,7 @@ frmScale::frmScale(QWidget* parent)
   ModVT::ResultPending = false;
   SelectCombo(0);
   ClearHistogramArrays();
-  cycle_->ReadSlot();
-  cycle_->FitAndShowSlot();
+  cycle_->AdoptOpening();
   cycle_->ResetLimitMarkers();
   ui_.picStretch->AddLine(QPointF(0, 0), QPointF(255, 255), QColor(255, 255, 255));
   cycle_->Histogram();
@@ -142,6 +152,8 @@ void frmScale::cmdApply_Click() {
 
 void frmScale::cmdCancel_Click() {
   platform::PointerScope busy(platform::Pointer::Hourglass);
+  std::optional<ShownImage> slot = cycle_->ReadSlotForUndo();
+  if (!slot) return;
   cycle_->UndoShowSlot();
   SelectCombo(AppliedScaleType);
   ui_.picCBar->ClearOverlay();
@@ -149,8 +161,7 @@ void frmScale::cmdCancel_Click() {
   stretchline();
   cycle_->Graphscales();
   ui_.picHist->LoadPicture(QString::fromStdString(HistogramFilePath(1)));
-  ui_.Image1->ShowPicture(SlotFilePath(ModVT::CurrentSlot));
-  if (auto f = cycle_->LumVect(SlotFilePath(ModVT::CurrentSlot))) ShowFailure(*f);
+  cycle_->ShowRead(*slot);
   cycle_->Markers(ui_.sldHigh->value(), ui_.sldLow->value());
   if (ScaleType == kScaleSelectExponent) {
     AskExponent();

@@ -4,6 +4,7 @@
 #pragma once
 #include <QMainWindow>
 
+#include "app/window_registry.h"
 #include "enhance/enhance_ways.h"
 #include "enhance/ops/scaling.h"
 #include "pixels/numbers.h"
@@ -14,11 +15,17 @@ class QSlider;
 
 namespace vt {
 
-class frmScale : public QMainWindow {
+class frmScale : public QMainWindow, public ImageWindow {
   Q_OBJECT
  public:
-  explicit frmScale(QWidget* parent = nullptr);
+  // Made directly, the window reads the current slot's image at once; a
+  // refusal leaves it without one (refused()).
+  explicit frmScale(QWidget* parent = nullptr, ImageRead read = ImageRead::AtOnce);
   ~frmScale() override;
+
+  bool PrepareImage(const std::string& image) override;
+  void AdoptImage() override;
+  bool refused() const { return refused_; }
 
   struct Controls : CycleControls {
     QComboBox* Combo1 = nullptr;
@@ -80,6 +87,7 @@ class frmScale : public QMainWindow {
   Integer ScaleType = 0;
   double ScaleGain = 0;
   Integer AppliedScaleType = 0;
+  bool refused_ = false;
 };
 
 }  // namespace vt

@@ -11,15 +11,18 @@
 #include <new>
 
 #include "app/picture_box.h"
+#include "app/picture_file.h"
 #include "app/twips.h"
 #include "core/ModVT.h"
 #include "core/image_files.h"
 #include "core/fits_save.h"
+#include "core/memory_message.h"
 #include "core/save_target.h"
 #include "core/workfiles.h"
 #include "dialogs/FTS_Hist.h"
 #include "enhance/ops/preview_fit.h"
 #include "formats/file_io.h"
+#include "formats/picture_rows.h"
 #include "pixels/fresh_buffer.h"
 
 namespace vt {
@@ -31,7 +34,36 @@ const QColor kWhite(255, 255, 255);
 Failure NotReadable(const std::string& path) {
   return {"The working image " + TitleOf(path) + " cannot be read whole.", "FILE OPEN ERROR"};
 }
+
+// A block of n bytes about to be filled; false when the memory cannot be had.
+bool TakeBlock(std::vector<uint8_t>& block, int64_t n) {
+  try {
+    ResizeFresh(block, static_cast<size_t>(n));
+  } catch (const std::bad_alloc&) {
+    return false;
+  } catch (const std::length_error&) {
+    return false;
+  }
+  return true;
+}
+
+// The result is written aside first and takes the place of "temp.bmp" only
+// once its picture could be made, so a refused Apply leaves an earlier
+// result for Redo.
+std::string StagedResultPath() { return ResultFilePath() + ".new"; }
 }  // namespace
+
+std::string PreviewCycle::SlotName() const {
+  const int slot = ModVT::CurrentSlot;
+  return slot >= 0 && slot < kSlotCount ? ModVT::SlotNames[slot] : std::string();
+}
+
+std::string PreviewCycle::Doing(const char* verb) const {
+  const std::string v = verb;
+  if (v == "open") return "open the " + std::string(design_.windowWords) + " window for";
+  if (v == "apply") return "apply the " + std::string(design_.operationWords) + " to";
+  return v + " the " + design_.operationWords + " of";
+}
 
 void PanelSurface::paintEvent(QPaintEvent*) {
   QPainter p(this);
@@ -129,7 +161,8 @@ void PreviewCycle::Build() {
   ui_.cmdRedo->setToolTip(design_.redoTooltip);
   ui_.cmdSave = button("cmdSave", design_.saveCaption, places.save);
   ui_.cmdSave->setToolTip("Save as Working Image");
-  EnterState(PreviewState::Idle);
+  // The window it replaces may still have a result pending to commit.
+  SetControls(PreviewState::Idle);
 }
 
 PreviewState PreviewCycle::state() const {
@@ -138,9 +171,7 @@ PreviewState PreviewCycle::state() const {
 }
 
 void PreviewCycle::SetCaption() {
-  const int slot = ModVT::CurrentSlot;
-  const std::string name = slot >= 0 && slot < kSlotCount ? ModVT::SlotNames[slot] : std::string();
-  window_->setWindowTitle(QString(design_.captionPrefix) + QString::fromStdString(name));
+  window_->setWindowTitle(QString(design_.captionPrefix) + QString::fromStdString(SlotName()));
 }
 
 void PreviewCycle::SetScales() {
@@ -148,7 +179,21 @@ void PreviewCycle::SetScales() {
   if (ui_.picStretch) ui_.picStretch->SetScale(0, 255, 255, 0);
 }
 
-void PreviewCycle::FitAndShowSlot() {
+bool PreviewCycle::PrepareOpening(const std::string& path) {
+  ShownImage image;
+  if (auto f = ReadShown(path, Doing("open"), image, std::string())) {
+    ShowFailure(*f);
+    return false;
+  }
+  opening_ = std::move(image);
+  return true;
+}
+
+void PreviewCycle::AdoptOpening() {
+  if (!opening_) return;
+  // The slot's header values, as the commit left the slot's file: the
+  // bytes that were read.
+  ReadBitmapHeader(SlotFilePath(ModVT::CurrentSlot));
   const PreviewFit fit = FitPreview(static_cast<int64_t>(ModVT::ImageWidth),
                                     static_cast<int64_t>(ModVT::ImageHeight), ModVT::AspectRatio);
   ui_.Image1->SetStretch(fit.stretch);
@@ -159,18 +204,51 @@ void PreviewCycle::FitAndShowSlot() {
     // A small image is shown 1:1: the box takes the picture's size.
     ui_.Image1->SetAutoSize(true);
   }
-  ui_.Image1->ShowPicture(SlotFilePath(ModVT::CurrentSlot));
+  ShowRead(*opening_);
+  opening_.reset();
+}
+
+std::optional<Failure> PreviewCycle::ReadShown(const std::string& path, const std::string& doing,
+                                               ShownImage& image, const std::string& onShow) {
+  image.header = ReadBitmapHeaderOf(path);
+  const BitmapHeader& h = image.header;
+  // Every size is checked against the file before anything is allocated.
+  if (!h.complete || h.pixelDataSize < 0 || h.pixelOffset < 0 ||
+      FileLength(path) < h.pixelOffset + h.pixelDataSize)
+    return NotReadable(path);
+  if (!TakeBlock(image.block, h.pixelDataSize)) return NoMemoryFailure(doing, SlotName());
+  if (ReadAt(path, h.pixelOffset, image.block.data(), h.pixelDataSize) != h.pixelDataSize)
+    return NotReadable(path);
+  image.counts.fill(0.0);
+  CountGreyLevels(image.block.data(), image.block.size(), h.width, h.height, h.stride, image.counts);
+
+  ui_.Image1->ClearPicture();
+  Outcome<QImage> picture = ReadPicture(path);
+  if (picture) {
+    image.picture = picture.take();
+    return std::nullopt;
+  }
+  // The block goes before the picture on show comes back.
+  std::vector<uint8_t>().swap(image.block);
+  if (!onShow.empty()) ui_.Image1->LoadPicture(QString::fromStdString(onShow));
+  // A file whose layout is sound was refused for the memory of its rows.
+  if (ReadPictureLayout(path)) return NoMemoryFailure(doing, SlotName());
+  return picture.failure();
+}
+
+void PreviewCycle::ShowRead(ShownImage& image) {
+  ModVT::PixelBytes.swap(image.block);
+  std::vector<uint8_t>().swap(image.block);
+  for (size_t i = 0; i < image.counts.size(); ++i) ModVT::LumHistogram[i] += image.counts[i];
+  ui_.Image1->SetPicture(image.picture);
+  image.picture = QImage();
 }
 
 std::optional<Failure> PreviewCycle::LumVect(const std::string& path) {
   const int64_t size = ModVT::PixelDataSize, offset = ModVT::PixelDataOffset;
   if (size < 0 || FileLength(path) < offset + size) return NotReadable(path);
   std::vector<uint8_t> bytes;
-  try {
-    bytes.resize(static_cast<size_t>(size));
-  } catch (const std::bad_alloc&) {
-    return Failure{"There is not enough memory to read " + TitleOf(path) + ".", "MEMORY ERROR"};
-  }
+  if (!TakeBlock(bytes, size)) return NoMemoryFailure("read", SlotName());
   if (ReadAt(path, offset, bytes.data(), size) != size) return NotReadable(path);
   ModVT::PixelBytes.swap(bytes);
   CountGreyLevels(ModVT::PixelBytes.data(), ModVT::PixelBytes.size(),
@@ -236,13 +314,6 @@ void PreviewCycle::DrawPlot(const PlotPath& path) {
                             QPointF(path.points[i].x, path.points[i].y), kWhite);
 }
 
-void PreviewCycle::ReadSlot() {
-  const std::string slot = SlotFilePath(ModVT::CurrentSlot);
-  ReadBitmapHeader(slot);
-  ModVT::PixelBytes.assign(static_cast<size_t>(std::max<int64_t>(ModVT::PixelDataSize, 0)), 0);
-  if (auto f = LumVect(slot)) ShowFailure(*f);
-}
-
 std::optional<PreviewCycle::SlotFile> PreviewCycle::ReadSlotFile(bool readHeader) {
   const std::string slot = SlotFilePath(ModVT::CurrentSlot);
   if (readHeader) ReadBitmapHeader(slot);
@@ -254,11 +325,8 @@ std::optional<PreviewCycle::SlotFile> PreviewCycle::ReadSlotFile(bool readHeader
     ShowFailure(NotReadable(slot));
     return std::nullopt;
   }
-  try {
-    file.header.resize(static_cast<size_t>(offset));
-    ResizeFresh(file.block, static_cast<size_t>(size));
-  } catch (const std::bad_alloc&) {
-    ShowFailure({"There is not enough memory for the result.", "MEMORY ERROR"});
+  if (!TakeBlock(file.header, offset) || !TakeBlock(file.block, size)) {
+    ShowFailure(NoMemoryFailure(Doing("apply"), SlotName()));
     return std::nullopt;
   }
   if (ReadAt(slot, 0, file.header.data(), offset) != offset ||
@@ -279,13 +347,36 @@ bool PreviewCycle::Apply(const LevelTable& table, bool readHeader) {
 bool PreviewCycle::ShowApplied(const std::vector<uint8_t>& header, std::vector<uint8_t>& block) {
   const int64_t offset = ModVT::PixelDataOffset, size = ModVT::PixelDataSize;
   if (static_cast<int64_t>(header.size()) != offset || static_cast<int64_t>(block.size()) != size) return false;
+  const std::string staged = StagedResultPath();
+  const std::string slot = SlotFilePath(ModVT::CurrentSlot);
   const std::string error =
-      WriteFileReplacing(ResultFilePath(), {{header.data(), header.size()}, {block.data(), block.size()}});
+      WriteFileReplacing(staged, {{header.data(), header.size()}, {block.data(), block.size()}});
   if (!error.empty()) {
+    DeleteFile(staged);
     ShowFailure({error, "DATA SAVE ERROR"});
     return false;
   }
+  // The result's picture before anything changes: without the memory for
+  // it the slot's image stays on show and nothing is pending.
+  ui_.Image1->ClearPicture();
+  Outcome<QImage> picture = ReadPicture(staged);
+  if (!picture) {
+    const bool layoutSound = ReadPictureLayout(staged).ok();
+    DeleteFile(staged);
+    ui_.Image1->LoadPicture(QString::fromStdString(slot));
+    ShowFailure(layoutSound ? NoMemoryFailure(Doing("apply"), SlotName()) : picture.failure());
+    return false;
+  }
+  if (!ReplaceFile(staged, ResultFilePath())) {
+    DeleteFile(staged);
+    picture = Failure{};
+    ui_.Image1->LoadPicture(QString::fromStdString(slot));
+    ShowFailure({"The result could not be written as " + ResultFilePath() + ".", "DATA SAVE ERROR"});
+    return false;
+  }
   ModVT::PixelBytes.swap(block);
+  // The slot's block is not needed any more.
+  std::vector<uint8_t>().swap(block);
 
   ClearHistogramArrays();
   CountGreyLevels(ModVT::PixelBytes.data(), ModVT::PixelBytes.size(),
@@ -297,12 +388,17 @@ bool PreviewCycle::ShowApplied(const std::vector<uint8_t>& header, std::vector<u
   Graphscales();
   ResultDecades = static_cast<Integer>(RoundHalfEven(ModVT::HistDecades));
   ResultPxPerDecade = PxPerDecade;
-  ui_.Image1->ShowPicture(ResultFilePath());
+  ui_.Image1->SetPicture(picture.take());
   EnterState(PreviewState::Applied);
   return true;
 }
 
 void PreviewCycle::EnterState(PreviewState s) {
+  SetControls(s);
+  ModVT::ResultPending = s == PreviewState::Applied;
+}
+
+void PreviewCycle::SetControls(PreviewState s) {
   const bool applied = s == PreviewState::Applied;
   for (int i : {0, 1})
     if (static_cast<size_t>(i) < ui_.mnuOptSel.size()) ui_.mnuOptSel[i]->setEnabled(!applied);
@@ -313,7 +409,15 @@ void PreviewCycle::EnterState(PreviewState s) {
   ui_.cmdCancel->setEnabled(applied);
   ui_.cmdSave->setEnabled(applied);
   ui_.cmdRedo->setEnabled(s == PreviewState::Undone);
-  ModVT::ResultPending = applied;
+}
+
+std::optional<ShownImage> PreviewCycle::ReadSlotForUndo() {
+  ShownImage image;
+  if (auto f = ReadShown(SlotFilePath(ModVT::CurrentSlot), Doing("undo"), image, ResultFilePath())) {
+    ShowFailure(*f);
+    return std::nullopt;
+  }
+  return image;
 }
 
 void PreviewCycle::UndoShowSlot() {
@@ -325,7 +429,8 @@ void PreviewCycle::UndoShowSlot() {
 
 bool PreviewCycle::RedoShowResult() {
   // The result comes back from the file as it is now, not from memory.
-  if (auto f = LumVect(ResultFilePath())) {
+  ShownImage image;
+  if (auto f = ReadShown(ResultFilePath(), Doing("redo"), image, SlotFilePath(ModVT::CurrentSlot))) {
     ShowFailure(*f);
     return false;
   }
@@ -334,7 +439,7 @@ bool PreviewCycle::RedoShowResult() {
   EnterState(PreviewState::Applied);
   ui_.picHist->ClearOverlay();
   ui_.picHist->LoadPicture(QString::fromStdString(HistogramFilePath(2)));
-  ui_.Image1->ShowPicture(ResultFilePath());
+  ShowRead(image);
   return true;
 }
 
@@ -362,7 +467,11 @@ bool PreviewCycle::CommitSaved(bool sixteenBit, bool clearDrawings) {
     OrigDecades = static_cast<Integer>(RoundHalfEven(ModVT::HistDecades));
     ui_.picHist->LoadPicture(QString::fromStdString(hist1));
     Graphscales();
-    if (auto f = LumVect(slot)) ShowFailure(*f);
+    // The committed block is the result the window holds: counted as it
+    // stands, with no second copy of it read.
+    CountGreyLevels(ModVT::PixelBytes.data(), ModVT::PixelBytes.size(),
+                    static_cast<int64_t>(ModVT::ImageWidth), static_cast<int64_t>(ModVT::ImageHeight),
+                    ModVT::RowStride, ModVT::LumHistogram);
   } else {
     if (!RefreshDisplayBitmap())
       ReportSaveError("The image was saved, but its picture could not be rebuilt from the saved data; "
@@ -373,8 +482,9 @@ bool PreviewCycle::CommitSaved(bool sixteenBit, bool clearDrawings) {
     Histogram();
     KeepSlotHistogram();
     Graphscales();
+    // The slot's picture was rebuilt from the saved data.
+    ui_.Image1->ShowPicture(slot);
   }
-  ui_.Image1->ShowPicture(slot);
   EnterState(PreviewState::Idle);
   return true;
 }

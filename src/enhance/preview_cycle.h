@@ -4,6 +4,7 @@
 // Each window composes one PreviewCycle and one EnhanceWays (its ways out,
 // enhance/enhance_ways.h) and gives its differences as data.
 #pragma once
+#include <QImage>
 #include <QMainWindow>
 #include <QObject>
 #include <QWidget>
@@ -15,6 +16,7 @@
 #include "enhance/ops/level_map.h"
 #include "enhance/ops/plot_path.h"
 #include "formats/outcome.h"
+#include "formats/working_bitmap.h"
 #include "pixels/numbers.h"
 
 class QAction;
@@ -68,6 +70,21 @@ struct CycleDesign {
   int frameLeft = 5280;   // twips
   int frameWidth = 4215;  // twips
   const ButtonPlaces* buttons = nullptr;  // nullptr: the scaling and mask layout
+  // The words of a refusal for lack of memory: the window ("luminance
+  // scaling", in "open the luminance scaling window for") and its
+  // operation ("mask", in "apply the mask to").
+  const char* windowWords = "";
+  const char* operationWords = "";
+};
+
+// A working bitmap read whole for showing, before anything of the window
+// or of the shared state changes: its header values, its pixel block, the
+// counts of its grey levels and its picture.
+struct ShownImage {
+  BitmapHeader header;
+  std::vector<uint8_t> block;  // header.pixelDataSize bytes
+  HistogramCounts counts{};
+  QImage picture;
 };
 
 // The shared controls, by their design names.
@@ -122,11 +139,10 @@ class PreviewCycle : public QObject {
   // --- set-up steps ---
   void SetCaption();
   void SetScales();
-  // The preview fitted to the image and the slot file shown in it.
-  void FitAndShowSlot();
   // LumVect: the block of the bitmap file path (PixelDataSize bytes at
   // PixelDataOffset) into PixelBytes, its pixels added to LumHistogram.
-  // A file that is short or unreadable is refused; PixelBytes then stays.
+  // A file that is short or unreadable, or too large for the memory at
+  // hand, is refused; PixelBytes then stays.
   std::optional<Failure> LumVect(const std::string& path);
   // The bars of LumHistogram into picHist, then Graphscales.
   void Histogram();
@@ -138,9 +154,29 @@ class PreviewCycle : public QObject {
   void ResetLimitMarkers(int height = 13);
   void Markers(int high, int low);
   void DrawPlot(const PlotPath& path);
-  // Initialize's common reading of the slot: the header values, the block,
-  // its counts (a failure is reported; the window still opens).
-  void ReadSlot();
+  // Initialize's common reading of the slot, in two steps so that a window
+  // that cannot have its image does not open: PrepareOpening reads `path`
+  // (the working bitmap that is, or is about to become, the current slot's)
+  // whole, changing nothing; a refusal is reported and returns false.
+  // AdoptOpening then makes it the window's: the slot's header values, its
+  // block in PixelBytes, its counts added to LumHistogram, and the preview
+  // fitted to the image with its picture.
+  bool PrepareOpening(const std::string& path);
+  void AdoptOpening();
+
+  // Reads path whole for showing. Image1 gives up its picture first (two
+  // pictures of the largest images need not fit in memory at once) and
+  // shows `onShow` again when the read fails. A refusal for lack of memory
+  // is the memory message, doing `doing` to the current slot's image; a
+  // damaged file is refused as one. Nothing else changes.
+  std::optional<Failure> ReadShown(const std::string& path, const std::string& doing, ShownImage& image,
+                                   const std::string& onShow);
+  // The image read becomes the one on show: its block PixelBytes (the old
+  // block freed), its counts added to LumHistogram, its picture in Image1.
+  void ShowRead(ShownImage& image);
+  // The memory refusal's words for the window's ways: "open the ... window
+  // for", "apply the ... to", "undo the ... of", "redo the ... of".
+  std::string Doing(const char* verb) const;
 
   // --- the cycle ---
   // Apply's common steps with the window's table: the slot file's header
@@ -155,7 +191,8 @@ class PreviewCycle : public QObject {
   // result, PixelDataSize bytes) written as "temp.bmp" in one checked
   // write, `block` becoming PixelBytes, counted and shown with its
   // histogram, Applied. False, reported, and nothing changed when
-  // "temp.bmp" is not written.
+  // "temp.bmp" is not written or there is not the memory for the result's
+  // picture (an earlier "temp.bmp" then stays for Redo).
   struct SlotFile {
     std::vector<uint8_t> header;  // the PixelDataOffset bytes before the block
     std::vector<uint8_t> block;   // PixelDataSize bytes
@@ -164,8 +201,12 @@ class PreviewCycle : public QObject {
   bool ShowApplied(const std::vector<uint8_t>& header, std::vector<uint8_t>& block);
   // Undo's and Redo's common steps (the window adds its own around them).
   void EnterState(PreviewState s);
+  // Undo's read of the slot's image, before anything changes: nullopt,
+  // reported, when it cannot be had (the result then stays on show).
+  std::optional<ShownImage> ReadSlotForUndo();
   void UndoShowSlot();
-  // Redo: false, reported and still Undone, when "temp.bmp" cannot be read.
+  // Redo: false, reported and still Undone, when "temp.bmp" cannot be read
+  // or there is not the memory for it.
   bool RedoShowResult();
   void DisableRedo();
   // A saved pending result made the slot's image: "temp.bmp" replaces the
@@ -188,11 +229,15 @@ class PreviewCycle : public QObject {
 
  private:
   void Build();
+  // The enabled controls of a state, ResultPending left as it is.
+  void SetControls(PreviewState s);
+  std::string SlotName() const;
   QMainWindow* window_;
   CycleControls& ui_;
   CycleDesign design_;
   PanelSurface* surface_ = nullptr;
   std::vector<QWidget*> operation_;
+  std::optional<ShownImage> opening_;
   Integer PxPerDecade = 0;
   Integer OrigPxPerDecade = 0;
   Integer OrigDecades = 0;

@@ -98,7 +98,13 @@ void frmExamine::SwitchWindow(int menu, int item) {
                                    : nullptr;
   // The Tools handler has stored the position for its items already. A
   // target that is not registered makes the item do nothing.
-  if (target) SwitchMainWindow(*this, target, menu == 0, [this] { CommitEdits(); });
+  // An enhancement window reads the image the commit will make the slot's
+  // before anything is committed, so it can refuse and leave this window as
+  // it is.
+  const std::string image = EffectActive        ? EffectFilePath()
+                            : Magnification > 1 ? EnlargementFilePath()
+                                                : std::string();
+  if (target) SwitchMainWindow(*this, target, menu == 0, [this] { CommitEdits(); }, image);
   FileHandlerEnd();
 }
 

@@ -19,9 +19,9 @@ namespace vt {
 
 void RegisterWindows() {
   SetWindowFactory("frmExamine", [] { return new frmExamine; });
-  SetWindowFactory("frmScale", [] { return new frmScale; });
-  SetWindowFactory("frmMask", [] { return new frmMask; });
-  SetWindowFactory("frmFilter", [] { return new frmFilter; });
+  SetImageWindowFactory("frmScale", [] { return new frmScale(nullptr, ImageRead::BySwitch); });
+  SetImageWindowFactory("frmMask", [] { return new frmMask(nullptr, ImageRead::BySwitch); });
+  SetImageWindowFactory("frmFilter", [] { return new frmFilter(nullptr, ImageRead::BySwitch); });
   SetWindowFactory("frmAlign", [] { return new frmAlign; });
   SetWindowFactory("frmCombine", [] { return new frmCombine; });
   SetWindowFactory("frmColor", [] { return new frmColor; });

@@ -52,6 +52,7 @@ FilterResult NoMemory() {
   FilterResult r;
   r.outcome = FilterOutcome::Refused;
   r.problem = "Not enough memory for the filter.";
+  r.noMemory = true;
   return r;
 }
 

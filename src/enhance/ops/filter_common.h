@@ -41,6 +41,7 @@ enum class FilterOutcome {
 struct FilterResult {
   FilterOutcome outcome = FilterOutcome::Refused;
   std::string problem;  // why it was refused
+  bool noMemory = false;  // refused for lack of memory
   bool ok() const { return outcome == FilterOutcome::Done; }
 };
 
