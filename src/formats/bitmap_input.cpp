@@ -1,11 +1,14 @@
 #include "formats/bitmap_input.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 
 #include "formats/file_io.h"
 #include "formats/working_bitmap.h"
+#include "pixels/fresh_buffer.h"
+#include "pixels/parallel.h"
 
 namespace vt {
 
@@ -41,6 +44,50 @@ BitmapFields ReadFields(const std::string& path) {
 
 Failure OpenRefusal(std::string text) { return {std::move(text), kOpenError}; }
 
+// One stored colour row (its first three bytes a pixel) as grey levels.
+void GreyRowFromColour(const uint8_t* in, int64_t width, int bytesPerPixel, uint8_t* out) {
+  for (int64_t x = 0; x < width; ++x, in += bytesPerPixel) out[x] = GreyOfColour(in[0], in[1], in[2]);
+}
+
+// The grey block of a colour bitmap's rows, read from the file a slab of
+// rows at a time straight into the block, so that the colour rows (three or
+// four times the block) are never held whole. Parts of the rows go to the
+// pool's threads, each with a slab buffer of its own made beforehand. Each
+// row is converted as GreyBlockFromColourRows converts it. nullopt when a
+// read fails.
+std::optional<std::vector<uint8_t>> GreyBlockFromColourFile(const std::string& path, int64_t offset, int64_t width,
+                                                            int64_t height, int bytesPerPixel, bool topDown) {
+  const int64_t stride = RowStrideOf(width);
+  const int64_t inRow = InputRowLength(width, bytesPerPixel);
+  std::vector<uint8_t> out;
+  ResizeFresh(out, static_cast<size_t>(height * stride));
+  OpenedFile file(path);
+  if (!file.ok()) return std::nullopt;
+  constexpr int64_t kSlabBytes = int64_t{4} << 20;
+  const int64_t slabRows = std::clamp<int64_t>(kSlabBytes / inRow, 1, height);
+  const int64_t parts = std::clamp<int64_t>(height / slabRows, 1, std::min(WorkerCount(), 8));
+  std::vector<std::vector<uint8_t>> slabs(static_cast<size_t>(parts),
+                                          std::vector<uint8_t>(static_cast<size_t>(slabRows * inRow)));
+  std::atomic<bool> failed{false};
+  RunTasks(parts, [&](int64_t part) {
+    uint8_t* slab = slabs[static_cast<size_t>(part)].data();
+    const int64_t end = height * (part + 1) / parts;
+    for (int64_t r0 = height * part / parts; r0 < end && !failed.load(); r0 += slabRows) {
+      const int64_t n = std::min(slabRows, end - r0);
+      if (file.ReadAt(offset + r0 * inRow, slab, n * inRow) != n * inRow) {
+        failed.store(true);
+        return;
+      }
+      for (int64_t i = 0; i < n; ++i) {
+        const int64_t r = r0 + i;
+        GreyRowFromColour(slab + i * inRow, width, bytesPerPixel, out.data() + (topDown ? height - 1 - r : r) * stride);
+      }
+    }
+  });
+  if (failed.load()) return std::nullopt;
+  return out;
+}
+
 // The shared steps of both conversions once the fields are known: every
 // check is made on the header and the file's length before anything is
 // allocated, and the template before the pixels are read.
@@ -67,14 +114,15 @@ void ConvertBody(const std::string& path, const std::string& templatePath, const
   const int p = BytesPerPixel(f.bitCount);
   const int64_t blockSize = int64_t{f.fileSize} - int64_t{f.pixelOffset};
 
-  std::vector<uint8_t> source(static_cast<size_t>(blockSize), 0);
-  if (ReadAt(path, f.pixelOffset, source.data(), blockSize) != blockSize) {
-    r.failure = OpenRefusal(kUnreadable);
-    return;
-  }
-
   std::vector<HeaderField> fields;
   if (p == 1) {
+    // The stored block is the working bitmap's block: read whole, once.
+    std::vector<uint8_t> source;
+    ResizeFresh(source, static_cast<size_t>(blockSize));
+    if (ReadAt(path, f.pixelOffset, source.data(), blockSize) != blockSize) {
+      r.failure = OpenRefusal(kUnreadable);
+      return;
+    }
     if (f.TopDown()) ReverseRows(source.data(), RowStrideOf(width), height);
     r.pixels = std::move(source);
     fields = {{3, static_cast<uint32_t>(blockSize + kWorkingHeaderSize)},
@@ -82,9 +130,12 @@ void ConvertBody(const std::string& path, const std::string& templatePath, const
               {19, static_cast<uint32_t>(width)},
               {23, static_cast<uint32_t>(height)}};
   } else {
-    r.pixels = GreyBlockFromColourRows(source.data(), source.size(), width, height, p, f.TopDown());
-    // The raw colour rows are only needed during the conversion.
-    std::vector<uint8_t>().swap(source);
+    std::optional<std::vector<uint8_t>> grey = GreyBlockFromColourFile(path, f.pixelOffset, width, height, p, f.TopDown());
+    if (!grey) {
+      r.failure = OpenRefusal(kUnreadable);
+      return;
+    }
+    r.pixels = std::move(*grey);
     uint32_t size = static_cast<uint32_t>(r.pixels->size());
     fields = {{3, size + static_cast<uint32_t>(kWorkingHeaderSize)},
               {19, static_cast<uint32_t>(width)},
@@ -182,10 +233,8 @@ std::vector<uint8_t> GreyBlockFromColourRows(const uint8_t* source, size_t sourc
   // Rows that the source does not hold in full stay 0 (callers check first).
   const int64_t rowsToDo = std::min(height, static_cast<int64_t>(sourceSize) / inRow);
   for (int64_t r = 0; r < rowsToDo; ++r) {
-    const uint8_t* in = source + r * inRow;
     const int64_t outRow = topDown ? height - 1 - r : r;
-    uint8_t* dst = out.data() + outRow * stride;
-    for (int64_t x = 0; x < width; ++x, in += bytesPerPixel) dst[x] = GreyOfColour(in[0], in[1], in[2]);
+    GreyRowFromColour(source + r * inRow, width, bytesPerPixel, out.data() + outRow * stride);
   }
   return out;
 }

@@ -760,13 +760,49 @@ TEST_F(BitmapInput, PillowOneBitBitmapIsRefused) {
 
 }  // namespace
 
+// A colour bitmap whose rows span several slabs of the streamed read and
+// several of the pool's parts: every grey level is the mean of its pixel,
+// in its right row, for both row orders and both colour depths.
+TEST_F(BitmapInput, LargeColourBitmapsConvertRowByRowAcrossSlabs) {
+  struct Case {
+    uint16_t bits;
+    bool topDown;
+  };
+  const Case cases[] = {{24, false}, {24, true}, {32, false}, {32, true}};
+  const uint32_t w = 3001, h = 1900;  // 9004-byte rows: about 466 to a 4 MiB slab
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bits) + (c.topDown ? " top-down" : " bottom-up"));
+    const int bpp = c.bits / 8;
+    const size_t inRow = (w * static_cast<size_t>(bpp) + 3) / 4 * 4;
+    HandBitmap b;
+    b.width = w;
+    b.bits = c.bits;
+    b.heightRaw = c.topDown ? static_cast<uint32_t>(-static_cast<int32_t>(h)) : h;
+    b.block.resize(inRow * h);
+    uint32_t seed = 99;
+    for (auto& v : b.block) v = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
+    ASSERT_TRUE(Open(Write("big.bmp", b.Bytes())));
+    const std::vector<uint8_t> file = SlotFile();
+    const size_t stride = (w + 3) / 4 * 4;
+    ASSERT_EQ(file.size(), 1078 + stride * h);
+    for (uint32_t r = 0; r < h; ++r) {
+      const uint8_t* in = b.block.data() + r * inRow;
+      const uint8_t* out = file.data() + 1078 + (c.topDown ? h - 1 - r : r) * stride;
+      for (uint32_t x = 0; x < w; ++x, in += bpp)
+        ASSERT_EQ(out[x], MeanGrey(in[0], in[1], in[2])) << "row " << r << " x " << x;
+    }
+  }
+}
+
 // --- memory ---------------------------------------------------------------------
 
 TEST_F(BitmapInput, ABitmapTooLargeForMemoryIsRefusedWithAMessage) {
   VT_SKIP_WITHOUT_ADDRESS_LIMITS();
   // A 20000 x 10000 colour bitmap (600 MB of rows, a sparse file) opened
   // with the address space held to a little above what the test already
-  // uses: the reader cannot have its buffers and must say so, not fail.
+  // uses. Its grey block (200 MB) is all the reader holds: the colour rows
+  // are read a slab at a time, so 256 MB more open it, and 128 MB more do not
+  // (the reader must say so, not fail).
   HandBitmap h;
   h.width = 20000;
   h.heightRaw = 10000;
@@ -777,8 +813,7 @@ TEST_F(BitmapInput, ABitmapTooLargeForMemoryIsRefusedWithAMessage) {
   ASSERT_EQ(::truncate(path.c_str(), 54 + rows), 0);
 
   bool opened = true;
-  const bool threw =
-      test::RunWithAddressSpaceHeadroom(int64_t{256} << 20, [&] { opened = Open(path); });
+  bool threw = test::RunWithAddressSpaceHeadroom(int64_t{128} << 20, [&] { opened = Open(path); });
   EXPECT_FALSE(threw);
   EXPECT_FALSE(opened);
   EXPECT_TRUE(ModVT::OpenFailed);
@@ -788,4 +823,12 @@ TEST_F(BitmapInput, ABitmapTooLargeForMemoryIsRefusedWithAMessage) {
   EXPECT_TRUE(ModVT::SourcePixelBytes.empty());
   EXPECT_EQ(ModVT::SlotPixelType[0], 1);
   EXPECT_FALSE(FileExists(SlotFilePath(0)));
+
+  ui.Clear();
+  ModVT::OpenFailed = false;
+  threw = test::RunWithAddressSpaceHeadroom(int64_t{256} << 20, [&] { opened = Open(path); });
+  EXPECT_FALSE(threw);
+  EXPECT_TRUE(opened);
+  EXPECT_TRUE(ui.messages.empty()) << ui.LastText();
+  EXPECT_EQ(FileLength(SlotFilePath(0)), 1078 + int64_t{20000} * 10000);
 }
