@@ -18,11 +18,10 @@ std::string CombineSlotBlocks(int slot1, int slot2, int64_t n, const BlockCombin
   auto readBlock = [n](int slot, std::vector<uint8_t>& out) -> std::string {
     const std::string path = SlotFilePath(slot);
     if (n <= 0 || n > INT32_MAX) return "The pixels of " + path + " could not be read, so nothing was combined.";
-    Outcome<WorkingPixels> got = ReadWorkingPixelsOf(path, n);
-    if (!got.ok()) return "There is not enough memory to read " + path + ", so nothing was combined.";
-    if (!got.value().complete)
-      return "The pixels of " + path + " could not be read whole, so nothing was combined.";
-    out = std::move(got.value().bytes);
+    WorkingPixels got = ReadWorkingPixelsOf(path, n);
+    if (got.noMemory) return "There is not enough memory to read " + path + ", so nothing was combined.";
+    if (!got.ok()) return "The pixels of " + path + " could not be read whole, so nothing was combined.";
+    out = std::move(got.bytes);
     return {};
   };
   std::vector<uint8_t> a, b;

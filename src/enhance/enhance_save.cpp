@@ -12,6 +12,7 @@
 #include "core/ModVT.h"
 #include "core/fits_save.h"
 #include "core/image_files.h"
+#include "core/memory_message.h"
 #include "core/save_target.h"
 #include "core/slots.h"
 #include "core/workfiles.h"
@@ -73,7 +74,7 @@ void EnhanceWays::Save() {
   ModVT::CurrentFileTitle = target->title;
   if (target->bitmap) {
     platform::SetPointer(platform::Pointer::Hourglass);
-    if (!CopyBitmapFile(shown, target->path)) {
+    if (!CopyBitmapFile(shown, target->path, ModVT::SlotNames[slot])) {
       keepSlot();
       return;
     }
@@ -93,8 +94,7 @@ void EnhanceWays::Save() {
     // A committed result has no full-depth data of its own.
     if (pending || hooks_.bitmapSetsType) MakeEightBitSlot(slot);
   } else {
-    ModVT::FitsHeaderCards.resize(10);
-    StoreSlot(slot);
+    StoreSavedSlot(slot);
   }
   ModVT::SlotNames[slot] = ModVT::CurrentFileTitle;
   ModVT::CurrentImageName = ModVT::CurrentFileTitle;
@@ -109,10 +109,10 @@ bool EnhanceWays::WriteFits(const std::string& path, const std::string& shown, b
   const Integer slot = ModVT::CurrentSlot;
   const Integer typeBefore = ModVT::PixelType;
   auto undo = [&] { ModVT::PixelType = typeBefore; };
-  // The header's sizes and the 8-bit rows come from the image on show.
-  if (!ReadBitmapHeader(shown) || !ReadWorkingPixels(shown)) {
-    ReportSaveError("The image on show (" + shown + ") could not be read, so " + path +
-                    " was not written.");
+  // The header's sizes and the 8-bit rows come from the image on show; a
+  // damaged one or no memory for it leaves everything as it was.
+  const std::string& name = ModVT::SlotNames[slot];
+  if (ShowIfFailed(ReadShownPicture(shown, name))) {
     undo();
     return false;
   }
@@ -132,9 +132,7 @@ bool EnhanceWays::WriteFits(const std::string& path, const std::string& shown, b
     if (ModVT::PixelType == 1) {
       // The slot keeps the values written as its data, not the full-depth
       // data of some earlier image.
-      ModVT::ImageData.Resize(static_cast<Long>(ModVT::ImageWidth), static_cast<Long>(ModVT::ImageHeight));
-      for (size_t i = 0; i < ModVT::ImageData.values.size(); ++i)
-        ModVT::ImageData.values[i] = ModVT::FitsDataBuffer[i];
+      TakeEightBitData();
     } else {
       if (!hooks_.sixteenBitSave) {
         RunSixteenBitSave({});
@@ -146,8 +144,7 @@ bool EnhanceWays::WriteFits(const std::string& path, const std::string& shown, b
       *sixteenBit = true;
     }
   } catch (const std::bad_alloc&) {
-    ReportSaveError("There is not enough memory to build the data of " + path +
-                    ". The file was not written.");
+    ShowFailure(NoMemoryFailure("save", name, "The file was not written."));
     undo();
     return false;
   }
