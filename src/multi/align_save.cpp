@@ -36,6 +36,13 @@ constexpr Integer kNoSlotShown = 10;
 struct ClearSourceNames {
   ~ClearSourceNames() { ModVT::OriginalFilesText.clear(); }
 };
+
+// The image as the list names it: a mosaic not yet saved has no slot name,
+// only its entry there.
+std::string ListName(const QComboBox* list, int s) {
+  const std::string entry = list->itemText(s).toStdString();
+  return entry.empty() ? ModVT::SlotNames[s] : entry;
+}
 }  // namespace
 
 std::optional<SaveTarget> frmAlign::AskAlignSaveTarget() {
@@ -138,7 +145,7 @@ bool frmAlign::WriteSlotFile(int s, const SaveTarget& target, Integer offered,
                              const SingleArray2D* data) {
   if (!target.bitmap) return WriteFitsFile(s, target.path, offered, data);
   platform::SetPointer(platform::Pointer::Hourglass);
-  if (!CopyBitmapFile(SlotFilePath(s), target.path, ModVT::SlotNames[s])) return false;
+  if (!CopyBitmapFile(SlotFilePath(s), target.path, ListName(ui_.Combo1, s))) return false;
   // From now on the slot is an 8-bit image: it keeps no full-depth data.
   ModVT::SlotPixelType[s] = 1;
   ModVT::PixelType = 1;
@@ -154,7 +161,7 @@ bool frmAlign::WriteFitsFile(int s, const std::string& path, Integer offered,
   // read afresh: a picture that cannot be read writes nothing, rather than
   // the pixel block of the slot shown before under this slot's name.
   const std::string shown = SlotFilePath(s);
-  const std::string& name = ModVT::SlotNames[s];
+  const std::string name = ListName(ui_.Combo1, s);
   if (ShowIfFailed(ReadShownPicture(shown, name))) return false;
   ModVT::PixelType = offered;
   {
