@@ -99,6 +99,11 @@ bool CopyBitmapFile(const std::string& source, const std::string& path, const st
     return false;
   }
   const int64_t length = checked.fileLength;
+  if (length < headerSize) {
+    ShowFailure(DamagedWorkingFile(imageName, source, "the file is shorter than a working bitmap's header",
+                                   notWritten));
+    return false;
+  }
   std::vector<uint8_t> bytes;
   try {
     ResizeFresh(bytes, static_cast<size_t>(length));
@@ -106,7 +111,7 @@ bool CopyBitmapFile(const std::string& source, const std::string& path, const st
     ShowFailure(NoMemoryFailure("save", imageName, notWritten));
     return false;
   }
-  if (length < headerSize || ReadAt(source, 0, bytes.data(), length) != length) {
+  if (ReadAt(source, 0, bytes.data(), length) != length) {
     ShowFailure(DamagedWorkingFile(imageName, source, "the file cannot be read", notWritten));
     return false;
   }
