@@ -49,12 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   // The read for a save: stored whole, or nothing changed.
-  ModVT::ImageWidth = 3;
-  ModVT::ImageHeight = 2;
-  ModVT::PixelDataSize = 8;
-  ModVT::RowStride = 4;
-  ModVT::PixelBytes = {1, 2, 3, 0, 4, 5, 6, 0};
-  const std::vector<uint8_t> before = ModVT::PixelBytes;
+  // The image on show before: 3 x 2 pixels.
+  BitmapHeader shown;
+  shown.width = 3;
+  shown.height = 2;
+  shown.pixelDataSize = 8;
+  StoreBitmapHeader(shown);
+  const std::vector<uint8_t> before = {1, 2, 3, 0, 4, 5, 6, 0};
+  ModVT::PixelBytes = before;
   const std::optional<Failure> refused = ReadShownPicture(path, "input");
   const bool blockThere = checked.ok() && kWorkingHeaderSize + header.pixelDataSize <= static_cast<int64_t>(size);
   VT_FUZZ_CHECK(refused.has_value() == !blockThere);
