@@ -4,7 +4,9 @@
 # and runs each for FUZZ_SECONDS seconds (default 30) on a scratch copy of its
 # seed corpus tests/fuzz/corpus/<name>/. Any crash, leak, timeout or
 # undefined behaviour fails the script; the input that caused it is kept in
-# build/fuzz/artifacts/<name>/.
+# build/fuzz/artifacts/<name>/. A target's own libFuzzer flags (an allocation
+# limit, say) are read from tests/fuzz/fuzz_<name>.options and given after the
+# common ones, which they override.
 #
 # Usage: scripts/fuzz.sh [target names without fuzz_ ...]
 #   FUZZ_SECONDS=300 scripts/fuzz.sh bitmap
@@ -50,11 +52,15 @@ for target in "${targets[@]}"; do
   artifacts="$build/artifacts/$name"
   mkdir -p "$artifacts"
   log="$build/$target.log"
+  extra=()
+  if [ -f "$root/tests/fuzz/$target.options" ]; then
+    read -r -a extra < "$root/tests/fuzz/$target.options"
+  fi
   echo "== $target: ${seconds}s on $(find "$corpus" -type f | wc -l) seed inputs"
   set +e
   "$exe" "$corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -error_exitcode=77 -timeout_exitcode=78 -max_len=8192 -print_final_stats=1 \
-    -artifact_prefix="$artifacts/" >"$log" 2>&1
+    -artifact_prefix="$artifacts/" "${extra[@]}" >"$log" 2>&1
   rc=$?
   set -e
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)

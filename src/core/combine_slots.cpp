@@ -20,14 +20,14 @@ std::optional<Failure> CombineSlotBlocks(int slot1, int slot2, int64_t n,
   auto saveError = [](std::string text) { return Failure{std::move(text), "DATA SAVE ERROR"}; };
   auto readBlock = [&](int slot, std::vector<uint8_t>& out) -> std::optional<Failure> {
     const std::string path = SlotFilePath(slot);
-    // The block is checked against the file before it is asked for.
-    if (n <= 0 || n > INT32_MAX || FileLength(path) < kWorkingHeaderSize + n)
+    // The reader checks the block against the file before it is asked for.
+    if (n <= 0 || n > INT32_MAX)
       return saveError("The pixels of " + path + " could not be read whole, so nothing was combined.");
-    Outcome<WorkingPixels> got = ReadWorkingPixelsOf(path, n);
-    if (!got.ok()) return NoMemoryFailure("combine", ModVT::SlotNames[static_cast<size_t>(slot)]);
-    if (!got.value().complete)
+    WorkingPixels got = ReadWorkingPixelsOf(path, n);
+    if (got.noMemory) return NoMemoryFailure("combine", ModVT::SlotNames[static_cast<size_t>(slot)]);
+    if (!got.ok())
       return saveError("The pixels of " + path + " could not be read whole, so nothing was combined.");
-    out = std::move(got.value().bytes);
+    out = std::move(got.bytes);
     return std::nullopt;
   };
   std::vector<uint8_t> a, b;

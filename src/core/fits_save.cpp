@@ -4,6 +4,9 @@
 #include <utility>
 
 #include "core/ModVT.h"
+#include "core/image_files.h"
+#include "core/memory_message.h"
+#include "core/slots.h"
 #include "core/workfiles.h"
 #include "formats/working_bitmap.h"
 #include "pixels/fresh_buffer.h"
@@ -14,8 +17,9 @@ namespace vt {
 bool BuildFitsHeader() {
   const int64_t w = WholeSide(ModVT::ImageWidth), h = WholeSide(ModVT::ImageHeight);
   if (ModVT::PixelType == 1) {
-    MakeFitsData8(ModVT::PixelBytes.data(), ModVT::PixelBytes.size(), w, h, ModVT::RowStride,
-                  ModVT::FitsDataBuffer);
+    if (!MakeFitsData8(ModVT::PixelBytes.data(), ModVT::PixelBytes.size(), w, h, ModVT::RowStride,
+                       ModVT::FitsDataBuffer))
+      return false;
     ModVT::FitsFileSizeText =
         DecimalText(static_cast<long long>(ModVT::FitsDataBuffer.size()) + kFitsBlockLength);
   }
@@ -44,11 +48,13 @@ void Normalize16() {
   ScanRange(src.values.data(), src.values.size(), mn, mx);
   ModVT::PixelType = ModVT::SlotPixelType[slot];
   // ImageData may share the slot's block: it takes a fresh one of its own,
-  // neither copied nor zero-filled, as every value is written below.
+  // neither copied nor zero-filled, as every value is written below. Sized
+  // before the dimensions are set, so a lack of memory leaves no array
+  // whose dimensions and values disagree.
   SingleArray2D& out = ModVT::ImageData;
+  out.values.ResizeForOverwrite(src.values.size());
   out.width = src.width;
   out.height = src.height;
-  out.values.ResizeForOverwrite(src.values.size());
   NormalizeSixteenBit(ModVT::PixelType, src.values.data(), out.values.data(), src.values.size(), mn, mx);
   ModVT::DataMin = mn;
   ModVT::DataMax = mx;
@@ -120,6 +126,33 @@ bool RefreshDisplayBitmap() {
   ModVT::LumHistogram = pic->counts;
   ModVT::LogHistogram = {};
   return true;
+}
+
+void TakeEightBitData() {
+  const Long w = static_cast<Long>(WholeSide(ModVT::ImageWidth));
+  const Long h = static_cast<Long>(WholeSide(ModVT::ImageHeight));
+  const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
+  SingleArray2D data;
+  ResizeFresh(data.values, n);
+  data.width = w;
+  data.height = h;
+  const size_t have = std::min(n, ModVT::FitsDataBuffer.size());
+  for (size_t i = 0; i < have; ++i) data.values[i] = ModVT::FitsDataBuffer[i];
+  ModVT::ImageData = std::move(data);
+}
+
+void StoreSavedSlot(int slot) {
+  ModVT::FitsHeaderCards.resize(10);
+  if (slot < 0 || slot >= kSlotCount || StoreSlot(slot)) return;
+  // The file is written whatever happens here. Without the memory for the
+  // copies the slot cannot keep the data written, and the data it holds
+  // may no longer be its picture's: it becomes an 8-bit image.
+  ModVT::SlotPixelType[slot] = 1;
+  ModVT::SlotData[slot].Clear();
+  ModVT::SlotHeaders[slot].clear();
+  ModVT::SlotFileSizes[slot].clear();
+  ShowFailure(NoMemoryFailure("keep the saved data of", ModVT::SlotNames[slot],
+                              "The file was written; the image is kept at 8 bits."));
 }
 
 std::string WriteFitsFileData(const std::string& path) {

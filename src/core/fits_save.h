@@ -14,7 +14,9 @@ namespace vt {
 // Fills FitsHeaderCards (36 cards) from PixelType, ImageWidth, ImageHeight,
 // OriginalFilesText, SlotNames(CurrentSlot) and FitsComment; for PixelType 1
 // also FitsDataBuffer from PixelBytes and FitsFileSizeText. Returns false
-// when PixelType is neither 1 nor 2 (no BITPIX card then).
+// when PixelType is neither 1 nor 2 (no BITPIX card then) or, for PixelType
+// 1, when the sides are beyond any working bitmap's (no cards then). Throws
+// std::bad_alloc when there is no memory for the data block.
 bool BuildFitsHeader();
 
 // ImageData = the current slot's full-depth data brought into 0..32767 by
@@ -48,6 +50,18 @@ bool TryRunSixteenBitSave(const std::function<bool()>& operation);
 // values or there is no current slot; false also when the file could not be
 // written (the old working bitmap then stays).
 bool RefreshDisplayBitmap();
+
+// ImageData = the 8-bit values of FitsDataBuffer as ImageWidth x
+// ImageHeight single values (the data a slot keeps after an 8-bit write).
+// Throws std::bad_alloc when there is no memory for them; ImageData is then
+// as it was.
+void TakeEightBitData();
+
+// After a FITS write: FitsHeaderCards cut to its first 10 cards and
+// StoreSlot(slot). Without the memory for the slot's copies the slot
+// becomes an 8-bit image without full-depth data, and the refusal naming it
+// (SlotNames[slot]) is shown; the file stays written.
+void StoreSavedSlot(int slot);
 
 // Writes FitsHeaderCards and FitsDataBuffer as the FITS file path; "" on
 // success, else the message naming the file and the reason.

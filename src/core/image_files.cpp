@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/ModVT.h"
+#include "core/memory_message.h"
 #include "core/workfiles.h"
 #include "formats/bitmap_input.h"
 #include "formats/fits_input.h"
@@ -31,8 +32,7 @@ bool ShowIfFailed(const std::optional<Failure>& failure) {
 
 void SplitLong(uint32_t value) { ModVT::LongBytes = LongBytesOf(value); }
 
-bool ReadBitmapHeader(const std::string& path) {
-  const BitmapHeader h = ReadBitmapHeaderOf(path);
+void StoreBitmapHeader(const BitmapHeader& h) {
   ModVT::BmpFileSize = h.fileSize;
   ModVT::PixelDataOffset = h.pixelOffset;
   ModVT::ImageWidth = static_cast<Single>(h.width);
@@ -41,21 +41,48 @@ bool ReadBitmapHeader(const std::string& path) {
   ModVT::AspectRatio = ModVT::ImageHeight > 0 ? ModVT::ImageWidth / ModVT::ImageHeight : 1.0f;
   // From the Single width, as the windows see it.
   ModVT::RowStride = static_cast<Long>(RowStrideOf(static_cast<int64_t>(ModVT::ImageWidth)));
-  return h.complete;
+}
+
+bool ReadBitmapHeader(const std::string& path) {
+  const BitmapHeader h = ReadBitmapHeaderOf(path);
+  StoreBitmapHeader(h);
+  return h.ok();
 }
 
 bool ReadWorkingPixels(const std::string& path) {
-  Outcome<WorkingPixels> read = ReadWorkingPixelsOf(path, ModVT::PixelDataSize);
-  if (!read) {
-    // No memory for the block the header asks for: an empty block, which
-    // every reader of PixelBytes takes as no pixels.
-    std::vector<uint8_t>().swap(ModVT::PixelBytes);
-    return false;
-  }
-  // The old block goes before the new one is kept.
+  // The old block goes before the new one is read: a failed read leaves no
+  // block either way.
   std::vector<uint8_t>().swap(ModVT::PixelBytes);
-  ModVT::PixelBytes = std::move(read.value().bytes);
-  return read.value().complete;
+  WorkingPixels read = ReadWorkingPixelsOf(path, ModVT::PixelDataSize);
+  // A damaged file or no memory for its block: an empty block, which every
+  // reader of PixelBytes takes as no pixels.
+  if (!read.damage.empty() || read.noMemory) return false;
+  ModVT::PixelBytes = std::move(read.bytes);
+  return read.complete;
+}
+
+std::optional<Failure> ReadShownPicture(const std::string& path, const std::string& imageName,
+                                        std::string_view doing, std::string_view outcome) {
+  const BitmapHeader h = ReadBitmapHeaderOf(path);
+  if (!h.ok()) return DamagedWorkingFile(imageName, path, h.problem, outcome);
+  WorkingPixels read = ReadWorkingPixelsOf(path, h.pixelDataSize);
+  if (read.noMemory) return NoMemoryFailure(doing, imageName, outcome);
+  if (!read.damage.empty()) return DamagedWorkingFile(imageName, path, read.damage, outcome);
+  if (!read.complete) return DamagedWorkingFile(imageName, path, "the file cannot be read", outcome);
+  StoreBitmapHeader(h);
+  std::vector<uint8_t>().swap(ModVT::PixelBytes);
+  ModVT::PixelBytes = std::move(read.bytes);
+  return std::nullopt;
+}
+
+Failure DamagedWorkingFile(const std::string& imageName, const std::string& path,
+                           const std::string& reason, std::string_view outcome) {
+  std::string text = "The working copy " + path + " of \"" + imageName + "\" is damaged: " + reason + ".";
+  if (!outcome.empty()) {
+    text += ' ';
+    text += outcome;
+  }
+  return Failure{std::move(text), "DATA SAVE ERROR"};
 }
 
 // --- the user's bitmaps --------------------------------------------------------------

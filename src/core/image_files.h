@@ -7,9 +7,11 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formats/outcome.h"
+#include "formats/working_bitmap.h"
 
 namespace vt {
 
@@ -27,13 +29,30 @@ bool ShowIfFailed(const std::optional<Failure>& failure);
 void SplitLong(uint32_t value);
 // Reads the header fields of a (working) bitmap and sets BmpFileSize,
 // PixelDataOffset, ImageWidth, ImageHeight, PixelDataSize, AspectRatio and
-// RowStride. Returns false when the file cannot be read (the fields then
-// hold what was read, a missing byte counting as 0).
+// RowStride. Returns false when the file is missing or damaged (a size its
+// header claims that the file cannot hold): the fields then hold what was
+// read, a missing byte counting as 0, and no reader allocates from them
+// (ReadWorkingPixels checks the file again).
 bool ReadBitmapHeader(const std::string& path);
+// The same values from a header already read.
+void StoreBitmapHeader(const BitmapHeader& header);
 // Reads a working bitmap's pixel block (PixelDataSize bytes from offset
-// 1078) into PixelBytes after ReadBitmapHeader; false when it is short (the
-// missing bytes are 0) or there is no memory for it (PixelBytes is then empty).
+// 1078) into PixelBytes after ReadBitmapHeader; false, with PixelBytes
+// empty, when the file is damaged, holds fewer bytes or there is no memory
+// for them.
 bool ReadWorkingPixels(const std::string& path);
+
+// The picture on show read for a save: the header values and pixel block of
+// the working file path, stored only when both are there whole. Otherwise
+// nothing is changed and the refusal names the image (imageName, its name
+// in the list) and, for a damaged file, the file: for no memory,
+// NoMemoryFailure(doing, imageName, outcome).
+std::optional<Failure> ReadShownPicture(const std::string& path, const std::string& imageName,
+                                        std::string_view doing = "save",
+                                        std::string_view outcome = "The file was not written.");
+// "The working copy <path> of "<image>" is damaged: <reason>. <outcome>"
+Failure DamagedWorkingFile(const std::string& imageName, const std::string& path,
+                           const std::string& reason, std::string_view outcome);
 
 // --- the user's bitmaps --------------------------------------------------------------
 

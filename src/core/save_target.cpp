@@ -3,13 +3,17 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <new>
 
 #include "core/ModVT.h"
 #include "core/file_types.h"
+#include "core/image_files.h"
+#include "core/memory_message.h"
 #include "core/workfiles.h"
 #include "formats/file_io.h"
 #include "formats/fits_output.h"
 #include "formats/working_bitmap.h"
+#include "pixels/fresh_buffer.h"
 #include "platform/platform.h"
 
 namespace vt {
@@ -83,13 +87,32 @@ bool RefuseWorkingFileTarget(const std::string& path) {
   return true;
 }
 
-bool CopyBitmapFile(const std::string& source, const std::string& path, int64_t headerSize) {
+bool CopyBitmapFile(const std::string& source, const std::string& path, const std::string& imageName,
+                    int64_t headerSize) {
+  // The source's sizes are checked before its bytes are asked for: a
+  // damaged working file is refused, never copied.
+  const CheckedBitmap checked = CheckBitmapSizes(
+      source, headerSize == kWorkingHeaderSize ? BitmapUse::Working : BitmapUse::Picture);
+  const std::string notWritten = "The file was not written.";
+  if (!checked.ok()) {
+    ShowFailure(DamagedWorkingFile(imageName, source, checked.problem, notWritten));
+    return false;
+  }
+  const int64_t length = checked.fileLength;
+  if (length < headerSize) {
+    ShowFailure(DamagedWorkingFile(imageName, source, "the file is shorter than a working bitmap's header",
+                                   notWritten));
+    return false;
+  }
   std::vector<uint8_t> bytes;
-  const int64_t length = FileLength(source);
-  if (length < headerSize || !ReadWholeFile(source, bytes) ||
-      static_cast<int64_t>(bytes.size()) != length) {
-    ReportSaveError("The image on show (" + source + ") could not be read, so " + path +
-                    " was not written.");
+  try {
+    ResizeFresh(bytes, static_cast<size_t>(length));
+  } catch (const std::bad_alloc&) {
+    ShowFailure(NoMemoryFailure("save", imageName, notWritten));
+    return false;
+  }
+  if (ReadAt(source, 0, bytes.data(), length) != length) {
+    ShowFailure(DamagedWorkingFile(imageName, source, "the file cannot be read", notWritten));
     return false;
   }
   const std::string err = WriteFileReplacing(path, {{bytes.data(), bytes.size()}});

@@ -51,10 +51,13 @@ bool RefuseWorkingFileTarget(const std::string& path);
 void ReportSaveError(const std::string& text);
 
 // The whole bitmap file source written as path (replacing it whole or
-// leaving it as it was); false, reported, when it is not. A source shorter
-// than its header (1078 bytes for the 8-bit working bitmaps, 54 for the
-// composite) counts as unreadable.
-bool CopyBitmapFile(const std::string& source, const std::string& path,
+// leaving it as it was); false, reported, when it is not. The source is a
+// working file of the image imageName (its name in the list): a damaged one
+// (every size its header claims is checked against its length first) is
+// refused naming both, and a lack of memory for its bytes is refused by
+// NoMemoryFailure. headerSize is 1078 for the 8-bit working bitmaps, 54 for
+// the composite.
+bool CopyBitmapFile(const std::string& source, const std::string& path, const std::string& imageName,
                     int64_t headerSize = kWorkingHeaderSize);
 
 }  // namespace vt

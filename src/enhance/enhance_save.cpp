@@ -75,7 +75,7 @@ void EnhanceWays::Save() {
   ModVT::CurrentFileTitle = target->title;
   if (target->bitmap) {
     platform::SetPointer(platform::Pointer::Hourglass);
-    if (!CopyBitmapFile(shown, target->path)) {
+    if (!CopyBitmapFile(shown, target->path, ModVT::SlotNames[slot])) {
       keepSlot();
       return;
     }
@@ -95,8 +95,7 @@ void EnhanceWays::Save() {
     // A committed result has no full-depth data of its own.
     if (pending || hooks_.bitmapSetsType) MakeEightBitSlot(slot);
   } else {
-    ModVT::FitsHeaderCards.resize(10);
-    StoreSlot(slot);
+    StoreSavedSlot(slot);
   }
   ModVT::SlotNames[slot] = ModVT::CurrentFileTitle;
   ModVT::CurrentImageName = ModVT::CurrentFileTitle;
@@ -111,25 +110,13 @@ bool EnhanceWays::WriteFits(const std::string& path, const std::string& shown, b
   const Integer slot = ModVT::CurrentSlot;
   const Integer typeBefore = ModVT::PixelType;
   auto undo = [&] { ModVT::PixelType = typeBefore; };
-  // The header's sizes and the 8-bit rows come from the image on show,
-  // read aside: without the memory for them the block the window holds
-  // stays.
-  auto unreadable = [&] {
-    ReportSaveError("The image on show (" + shown + ") could not be read, so " + path +
-                    " was not written.");
-    undo();
-    return false;
-  };
-  if (!ReadBitmapHeader(shown)) return unreadable();
-  Outcome<WorkingPixels> rows = ReadWorkingPixelsOf(shown, ModVT::PixelDataSize);
-  if (!rows) {
-    ShowFailure(NoMemoryFailure("save", ModVT::SlotNames[slot]));
+  // The header's sizes and the 8-bit rows come from the image on show; a
+  // damaged one or no memory for it leaves everything as it was.
+  const std::string& name = ModVT::SlotNames[slot];
+  if (ShowIfFailed(ReadShownPicture(shown, name))) {
     undo();
     return false;
   }
-  if (!rows.value().complete) return unreadable();
-  ModVT::PixelBytes.swap(rows.value().bytes);
-  std::vector<uint8_t>().swap(rows.value().bytes);
   ModVT::PixelType = ModVT::SlotPixelType[slot];
   // The mask has no 16-bit form: its result is always written at 8 bits.
   if (kind_ == EnhanceKind::Mask && pending) ModVT::PixelType = 1;
@@ -146,9 +133,7 @@ bool EnhanceWays::WriteFits(const std::string& path, const std::string& shown, b
     if (ModVT::PixelType == 1) {
       // The slot keeps the values written as its data, not the full-depth
       // data of some earlier image.
-      ModVT::ImageData.Resize(static_cast<Long>(ModVT::ImageWidth), static_cast<Long>(ModVT::ImageHeight));
-      for (size_t i = 0; i < ModVT::ImageData.values.size(); ++i)
-        ModVT::ImageData.values[i] = ModVT::FitsDataBuffer[i];
+      TakeEightBitData();
     } else {
       if (!hooks_.sixteenBitSave) {
         RunSixteenBitSave({});
@@ -160,8 +145,7 @@ bool EnhanceWays::WriteFits(const std::string& path, const std::string& shown, b
       *sixteenBit = true;
     }
   } catch (const std::bad_alloc&) {
-    ReportSaveError("There is not enough memory to build the data of " + path +
-                    ". The file was not written.");
+    ShowFailure(NoMemoryFailure("save", name, "The file was not written."));
     undo();
     return false;
   }

@@ -213,9 +213,7 @@ std::optional<Failure> PreviewCycle::ReadShown(const std::string& path, const st
   image.header = ReadBitmapHeaderOf(path);
   const BitmapHeader& h = image.header;
   // Every size is checked against the file before anything is allocated.
-  if (!h.complete || h.pixelDataSize < 0 || h.pixelOffset < 0 ||
-      FileLength(path) < h.pixelOffset + h.pixelDataSize)
-    return NotReadable(path);
+  if (!h.ok()) return NotReadable(path);
   if (!TakeBlock(image.block, h.pixelDataSize)) return NoMemoryFailure(doing, SlotName());
   if (ReadAt(path, h.pixelOffset, image.block.data(), h.pixelDataSize) != h.pixelDataSize)
     return NotReadable(path);

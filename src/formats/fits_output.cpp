@@ -345,17 +345,21 @@ int64_t FitsPaddedLength(int64_t bytes) {
   return (bytes + kFitsBlockLength - 1) / kFitsBlockLength * kFitsBlockLength;
 }
 
-void MakeFitsData8(const uint8_t* pixels, size_t pixelCount, int64_t width, int64_t height,
+bool MakeFitsData8(const uint8_t* pixels, size_t pixelCount, int64_t width, int64_t height,
                    int64_t stride, std::vector<uint8_t>& out) {
-  if (width < 0) width = 0;
-  if (height < 0) height = 0;
+  // The previous block goes first: its memory may be what the new one needs.
+  std::vector<uint8_t>().swap(out);
+  if (width < 0 || height < 0 || width > kFitsSideLimit8 || height > kFitsSideLimit8) return false;
   out.assign(static_cast<size_t>(FitsPaddedLength(width * height)), 0);
+  // An empty image, or rows that lie nowhere: the zero block.
+  if (width == 0 || stride < 0) return true;
   for (int64_t i = 0; i < height; ++i) {
     int64_t from = stride * i;
-    if (from < 0 || from >= static_cast<int64_t>(pixelCount)) continue;
+    if (from >= static_cast<int64_t>(pixelCount)) break;
     int64_t n = std::min<int64_t>(width, static_cast<int64_t>(pixelCount) - from);
     std::memcpy(out.data() + width * (height - 1 - i), pixels + from, static_cast<size_t>(n));
   }
+  return true;
 }
 
 void PackSixteenBitValues(const Single* values, size_t count, uint8_t* out) {

@@ -65,8 +65,11 @@ inline int64_t SixteenBitBlockLength(int64_t width, int64_t height) {
 // The 8-bit data block: FITS row r is row height-1-r of the bottom-up pixel
 // block (rows stride bytes apart), padding dropped, zero-filled to
 // FitsPaddedLength(width * height). Bytes missing from a short pixel block
-// count as 0.
-void MakeFitsData8(const uint8_t* pixels, size_t pixelCount, int64_t width, int64_t height,
+// count as 0. Sides beyond 32767 (no working bitmap has them) are refused:
+// false, out empty. Throws std::bad_alloc when there is no memory for the
+// block; the previous contents of out are released first either way.
+inline constexpr int64_t kFitsSideLimit8 = 32767;
+bool MakeFitsData8(const uint8_t* pixels, size_t pixelCount, int64_t width, int64_t height,
                    int64_t stride, std::vector<uint8_t>& out);
 
 // One value of the 16-bit layout, high byte first: the value rounded half to

@@ -1,18 +1,13 @@
 #include "formats/picture_rows.h"
 
-#include "formats/bitmap_input.h"
 #include "formats/file_io.h"
+#include "formats/working_bitmap.h"
 
 namespace vt {
 
 namespace {
-constexpr int64_t kInfoHeaderBytes = 40;
 constexpr int64_t kFileHeaderBytes = 14;
 constexpr int64_t kPaletteLimit = 256;
-
-uint32_t Le32(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
 }  // namespace
 
 Failure PictureFailure(const std::string& path, const std::string& reason) {
@@ -22,40 +17,22 @@ Failure PictureFailure(const std::string& path, const std::string& reason) {
 }
 
 Outcome<PictureLayout> ReadPictureLayout(const std::string& path) {
-  const int64_t length = FileLength(path);
-  if (length < 0) return PictureFailure(path, "the file cannot be read");
-  uint8_t h[kBitmapHeaderBytes] = {};
-  if (length < kBitmapHeaderBytes || ReadAt(path, 0, h, kBitmapHeaderBytes) != kBitmapHeaderBytes)
-    return PictureFailure(path, "the file is shorter than a bitmap header");
-  const BitmapFields f = ParseBitmapFields(h, sizeof h);
-  if (f.signature0 != 'B' || f.signature1 != 'M' || f.infoSize < kInfoHeaderBytes)
-    return PictureFailure(path, "its bitmap header is damaged");
-  if (f.compression != 0 || (f.bitCount != 8 && f.bitCount != 24))
-    return PictureFailure(path, "it is not an uncompressed 8-bit or 24-bit bitmap");
-  if (f.width == 0 || f.Height() == 0 || int64_t{f.width} > kBitmapSideLimit ||
-      f.Height() > kBitmapSideLimit)
-    return PictureFailure(path, "its header gives " + std::to_string(f.width) + " x " +
-                                    std::to_string(f.Height()) +
-                                    " pixels, outside 1 to 32767 a side");
-
+  const CheckedBitmap c = CheckBitmapSizes(path, BitmapUse::Picture);
+  if (!c.ok()) return PictureFailure(path, c.problem);
   PictureLayout l;
-  l.width = f.width;
-  l.height = f.Height();
-  l.bitCount = f.bitCount;
-  l.topDown = f.TopDown();
-  l.pixelOffset = f.pixelOffset;
-  l.rowBytes = InputRowLength(l.width, l.bitCount / 8);
-  // Both sides are at most 32767, so the product is exact.
-  if (l.pixelOffset < kBitmapHeaderBytes) return PictureFailure(path, "its bitmap header is damaged");
-  if (length - l.pixelOffset < l.rowBytes * l.height)
-    return PictureFailure(path, "the file is shorter than its pixel rows");
+  l.width = c.width;
+  l.height = c.height;
+  l.bitCount = c.bitCount;
+  l.topDown = c.topDown;
+  l.pixelOffset = c.pixelOffset;
+  l.rowBytes = c.rowBytes;
 
   if (l.bitCount == 8) {
     // The palette lies between the info header and the pixels; biClrUsed 0
     // means all 256 entries.
-    const int64_t used = Le32(h + 46);
+    const int64_t used = c.coloursUsed;
     const int64_t entries = used == 0 ? kPaletteLimit : used;
-    const int64_t at = kFileHeaderBytes + f.infoSize;
+    const int64_t at = kFileHeaderBytes + int64_t{c.infoSize};
     if (entries > kPaletteLimit || at + 4 * entries > l.pixelOffset)
       return PictureFailure(path, "its palette is damaged");
     uint8_t table[4 * kPaletteLimit];

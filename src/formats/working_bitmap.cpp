@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "formats/bitmap_input.h"
 #include "formats/file_io.h"
 #include "pixels/fresh_buffer.h"
 
@@ -63,27 +64,84 @@ std::vector<HeaderField> StandardFields(uint32_t width, uint32_t height, uint32_
   return {{3, blockSize + 1078u}, {35, blockSize}, {19, width}, {23, height}};
 }
 
+CheckedBitmap CheckBitmapSizes(const std::string& path, BitmapUse use) {
+  CheckedBitmap c;
+  auto refuse = [&c](std::string reason) {
+    c = CheckedBitmap{};
+    c.problem = std::move(reason);
+    return c;
+  };
+  const int64_t length = FileLength(path);
+  if (length < 0) return refuse("the file cannot be read");
+  uint8_t h[kBitmapHeaderBytes] = {};
+  if (length < kBitmapHeaderBytes || ReadAt(path, 0, h, kBitmapHeaderBytes) != kBitmapHeaderBytes)
+    return refuse("the file is shorter than a bitmap header");
+  const BitmapFields f = ParseBitmapFields(h, sizeof h);
+  if (f.signature0 != 'B' || f.signature1 != 'M' || f.infoSize < 40)
+    return refuse("its bitmap header is damaged");
+  if (f.compression != 0 || (f.bitCount != 8 && f.bitCount != 24))
+    return refuse("it is not an uncompressed 8-bit or 24-bit bitmap");
+  // A working bitmap's height is read as stored: a top-down file's is
+  // above any limit.
+  const int64_t height = use == BitmapUse::Working ? int64_t{f.heightRaw} : f.Height();
+  if (f.width == 0 || height == 0 || int64_t{f.width} > kBitmapSideLimit || height > kBitmapSideLimit)
+    return refuse("its header gives " + std::to_string(f.width) + " x " + std::to_string(height) +
+                  " pixels, outside 1 to 32767 a side");
+  c.fileLength = length;
+  c.fileSize = f.fileSize;
+  c.pixelOffset = f.pixelOffset;
+  c.width = f.width;
+  c.height = height;
+  c.topDown = use == BitmapUse::Picture && f.TopDown();
+  c.bitCount = f.bitCount;
+  c.rowBytes = InputRowLength(c.width, c.bitCount / 8);
+  c.infoSize = f.infoSize;
+  c.coloursUsed = Le32(h + 46);
+  // Both sides are at most 32767, so every product below is exact.
+  const int64_t rows = c.rowBytes * c.height;
+  if (c.pixelOffset < kBitmapHeaderBytes) return refuse("its bitmap header is damaged");
+  if (c.pixelOffset > length) return refuse("its pixel offset lies beyond the end of the file");
+  if (length - c.pixelOffset < rows) return refuse("the file is shorter than its pixel rows");
+  if (c.fileSize > length)
+    return refuse("its header gives a file size of " + std::to_string(c.fileSize) +
+                  " bytes, more than the file's " + std::to_string(length));
+  if (c.fileSize - c.pixelOffset < rows) return refuse("its header gives a pixel block too small for its rows");
+  return c;
+}
+
 BitmapHeader ReadBitmapHeaderOf(const std::string& path) {
-  uint8_t h[54] = {};
-  int64_t got = ReadAt(path, 0, h, sizeof h);
+  uint8_t h[kBitmapHeaderBytes] = {};
+  const int64_t got = ReadAt(path, 0, h, kBitmapHeaderBytes);
+  const BitmapFields f = ParseBitmapFields(h, got > 0 ? static_cast<size_t>(got) : 0);
   BitmapHeader r;
-  r.fileSize = Le32(h + 2);
-  r.pixelOffset = Le32(h + 10);
-  r.width = Le32(h + 18);
-  r.height = Le32(h + 22);
+  r.fileSize = f.fileSize;
+  r.pixelOffset = f.pixelOffset;
+  r.width = f.width;
+  r.height = f.heightRaw;
   r.pixelDataSize = r.fileSize - r.pixelOffset;
   r.stride = RowStrideOf(r.width);
-  r.complete = got == static_cast<int64_t>(sizeof h);
+  r.bitCount = f.bitCount;
+  r.problem = CheckBitmapSizes(path, BitmapUse::Working).problem;
   return r;
 }
 
-Outcome<WorkingPixels> ReadWorkingPixelsOf(const std::string& path, int64_t size) {
-  if (size < 0) size = 0;
+WorkingPixels ReadWorkingPixelsOf(const std::string& path, int64_t size) {
   WorkingPixels p;
+  const CheckedBitmap c = CheckBitmapSizes(path, BitmapUse::Working);
+  if (!c.ok()) {
+    p.damage = c.problem;
+    return p;
+  }
+  if (size < 0 || kWorkingHeaderSize + size > c.fileLength) {
+    p.damage = "the file is shorter than its pixel block";
+    return p;
+  }
   try {
     ResizeFresh(p.bytes, static_cast<size_t>(size));
   } catch (const std::bad_alloc&) {
-    return Failure{"There is not enough memory for the image.", "FILE OPEN ERROR"};
+    std::vector<uint8_t>().swap(p.bytes);
+    p.noMemory = true;
+    return p;
   }
   p.complete = ReadAt(path, kWorkingHeaderSize, p.bytes.data(), size) == size;
   return p;

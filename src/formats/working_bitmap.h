@@ -55,26 +55,63 @@ bool WriteWorkingBitmap(const std::string& target, const std::string& templatePa
 // bfSize (3), biSizeImage (35), biWidth (19), biHeight (23).
 std::vector<HeaderField> StandardFields(uint32_t width, uint32_t height, uint32_t blockSize);
 
-// The header values of a (working) bitmap as its first 54 bytes give them
-// (a missing byte counting as 0), with the values derived from them.
-struct BitmapHeader {
+// --- reading a bitmap the program wrote ------------------------------------
+
+// The sizes the header of a bitmap the program wrote claims (a working
+// bitmap, the 24-bit composite, a histogram picture), each checked against
+// the file's real length before the caller allocates anything: an
+// uncompressed 8- or 24-bit bitmap of 1 to 32767 pixels a side whose pixel
+// offset, rows and pixel block (bfSize - bfOffBits) all lie within the file.
+// A damaged file gives the reason as a clause ("the file is shorter than its
+// pixel rows"), every size then 0.
+struct CheckedBitmap {
+  std::string problem;      // empty when the file is sound
+  int64_t fileLength = 0;   // the file's real length
   int64_t fileSize = 0;     // bfSize
   int64_t pixelOffset = 0;  // bfOffBits
-  int64_t width = 0;        // biWidth, unsigned
-  int64_t height = 0;       // biHeight, unsigned
+  int64_t width = 0;
+  int64_t height = 0;       // made positive for a top-down file
+  bool topDown = false;     // rows stored top row first
+  int bitCount = 0;         // 8 or 24
+  int64_t rowBytes = 0;     // bytes of one stored row, a multiple of 4
+  uint32_t infoSize = 0;    // biSize
+  uint32_t coloursUsed = 0; // biClrUsed
+  bool ok() const { return problem.empty(); }
+};
+// Who reads the file: a working bitmap's readers take the height as stored
+// (so a top-down file is refused); a picture takes either row order.
+enum class BitmapUse { Working, Picture };
+CheckedBitmap CheckBitmapSizes(const std::string& path, BitmapUse use = BitmapUse::Working);
+
+// The header values of a (working) bitmap as its first 54 bytes give them
+// (a missing byte counting as 0; the height as stored), with the values
+// derived from them, and the reason its sizes cannot be taken (problem,
+// from CheckBitmapSizes): a caller allocates from these values only when
+// ok().
+struct BitmapHeader {
+  std::string problem;
+  int64_t fileSize = 0;     // bfSize
+  int64_t pixelOffset = 0;  // bfOffBits
+  int64_t width = 0;        // biWidth
+  int64_t height = 0;       // biHeight
   int64_t pixelDataSize = 0;  // fileSize - pixelOffset
   int64_t stride = 0;         // RowStrideOf(width)
-  bool complete = false;      // all 54 bytes were there
+  int bitCount = 0;
+  bool ok() const { return problem.empty(); }
 };
 BitmapHeader ReadBitmapHeaderOf(const std::string& path);
 
-// A working bitmap's pixel block: size bytes from offset 1078. Missing bytes
-// of a short file read as 0; the outcome says whether all of them were there.
+// A working bitmap's pixel block: size bytes from offset 1078, read only
+// when the file's header is sound and the block lies within the file, and
+// allocated only then. damage is the reason a damaged file is refused;
+// noMemory says there was no memory for the block (bytes empty either way).
 struct WorkingPixels {
   std::vector<uint8_t> bytes;
-  bool complete = false;
+  bool complete = false;  // every byte was read
+  std::string damage;
+  bool noMemory = false;
+  bool ok() const { return damage.empty() && !noMemory && complete; }
 };
-// Fails only when there is no memory for size bytes.
-Outcome<WorkingPixels> ReadWorkingPixelsOf(const std::string& path, int64_t size);
+WorkingPixels ReadWorkingPixelsOf(const std::string& path, int64_t size);
 
 }  // namespace vt

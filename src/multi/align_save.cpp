@@ -14,6 +14,7 @@
 #include "core/ModVT.h"
 #include "core/fits_save.h"
 #include "core/image_files.h"
+#include "core/memory_message.h"
 #include "core/save_target.h"
 #include "core/slots.h"
 #include "core/workfiles.h"
@@ -35,6 +36,13 @@ constexpr Integer kNoSlotShown = 10;
 struct ClearSourceNames {
   ~ClearSourceNames() { ModVT::OriginalFilesText.clear(); }
 };
+
+// The image as the list names it: a mosaic not yet saved has no slot name,
+// only its entry there.
+std::string ListName(const QComboBox* list, int s) {
+  const std::string entry = list->itemText(s).toStdString();
+  return entry.empty() ? ModVT::SlotNames[s] : entry;
+}
 }  // namespace
 
 std::optional<SaveTarget> frmAlign::AskAlignSaveTarget() {
@@ -137,7 +145,7 @@ bool frmAlign::WriteSlotFile(int s, const SaveTarget& target, Integer offered,
                              const SingleArray2D* data) {
   if (!target.bitmap) return WriteFitsFile(s, target.path, offered, data);
   platform::SetPointer(platform::Pointer::Hourglass);
-  if (!CopyBitmapFile(SlotFilePath(s), target.path)) return false;
+  if (!CopyBitmapFile(SlotFilePath(s), target.path, ListName(ui_.Combo1, s))) return false;
   // From now on the slot is an 8-bit image: it keeps no full-depth data.
   ModVT::SlotPixelType[s] = 1;
   ModVT::PixelType = 1;
@@ -153,11 +161,8 @@ bool frmAlign::WriteFitsFile(int s, const std::string& path, Integer offered,
   // read afresh: a picture that cannot be read writes nothing, rather than
   // the pixel block of the slot shown before under this slot's name.
   const std::string shown = SlotFilePath(s);
-  if (!ReadBitmapHeader(shown) || !ReadWorkingPixels(shown)) {
-    ReportSaveError("The image on show (" + shown + ") could not be read, so " + path +
-                    " was not written.");
-    return false;
-  }
+  const std::string name = ListName(ui_.Combo1, s);
+  if (ShowIfFailed(ReadShownPicture(shown, name))) return false;
   ModVT::PixelType = offered;
   {
     frmFITS options(this);
@@ -169,8 +174,9 @@ bool frmAlign::WriteFitsFile(int s, const std::string& path, Integer offered,
   try {
     if (ModVT::PixelType == 2 && data && !data->Empty()) {
       Outcome<SixteenBitBlock> block = MakeSixteenBitBlock(*data, ModVT::SlotPixelType[s]);
+      // Its only refusal is a lack of memory for the block.
       if (!block) {
-        ReportSaveError(block.failure().text + " " + path + " was not written.");
+        ShowFailure(NoMemoryFailure("save", name, "The file was not written."));
         return false;
       }
       BuildFitsHeader();
@@ -185,14 +191,10 @@ bool frmAlign::WriteFitsFile(int s, const std::string& path, Integer offered,
       BuildFitsHeader();
       // The slot keeps the values written as its data, not full-depth data
       // the file no longer holds.
-      const Long w = static_cast<Long>(ModVT::ImageWidth), h = static_cast<Long>(ModVT::ImageHeight);
-      ModVT::ImageData.Resize(w, h);
-      for (size_t i = 0; i < ModVT::ImageData.values.size(); ++i)
-        ModVT::ImageData.values[i] = ModVT::FitsDataBuffer[i];
+      TakeEightBitData();
     }
   } catch (const std::bad_alloc&) {
-    ReportSaveError("There is not enough memory to build the data of " + path +
-                    ". The file was not written.");
+    ShowFailure(NoMemoryFailure("save", name, "The file was not written."));
     return false;
   }
   const std::string err = WriteFitsFileData(path);
@@ -200,8 +202,7 @@ bool frmAlign::WriteFitsFile(int s, const std::string& path, Integer offered,
     ReportSaveError(err);
     return false;
   }
-  ModVT::FitsHeaderCards.resize(10);
-  StoreSlot(s);
+  StoreSavedSlot(s);
   return true;
 }
 

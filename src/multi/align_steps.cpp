@@ -9,25 +9,18 @@
 
 namespace vt {
 
-namespace {
-// The largest side of a working bitmap this program writes.
-constexpr int64_t kSideLimit = 32767;
-}  // namespace
-
 StepProblem ReadSlotBlock(const std::string& slotFile, PixelBlock& block) {
   const BitmapHeader h = ReadBitmapHeaderOf(slotFile);
-  if (!h.complete) return StepRefusal{"The working copy " + slotFile + " could not be read."};
-  if (h.width < 1 || h.height < 1 || h.width > kSideLimit || h.height > kSideLimit)
-    return StepRefusal{"The working copy " + slotFile +
-                       " does not hold an image of a size this program writes."};
-  // The block the rows span; a short file reads as 0 where it ends.
+  if (!h.ok()) return StepRefusal{"The working copy " + slotFile + " could not be read: " + h.problem + "."};
+  // The block the rows span, which the checked header holds within the file.
   const int64_t size = h.stride * h.height;
-  Outcome<WorkingPixels> px = ReadWorkingPixelsOf(slotFile, size);
-  if (!px) return StepRefusal{px.failure().text, true};
+  WorkingPixels px = ReadWorkingPixelsOf(slotFile, size);
+  if (px.noMemory) return StepRefusal{"There is not enough memory to read " + slotFile + ".", true};
+  if (!px.ok()) return StepRefusal{"The working copy " + slotFile + " could not be read."};
   block.width = static_cast<int32_t>(h.width);
   block.height = static_cast<int32_t>(h.height);
   block.stride = static_cast<int32_t>(h.stride);
-  block.bytes = std::move(px.value().bytes);
+  block.bytes = std::move(px.bytes);
   return std::nullopt;
 }
 

@@ -26,6 +26,8 @@ namespace vt {
 
 namespace {
 constexpr int kPrintItem = 7;
+// The composite is in no list: it is named as the caption names it.
+const char* const kCompositeImageName = "Color Composite";
 const char* const kCompositeCaption =
     "  Vorell Tandry RGB Composite:  Displayed Image =  Color Composite";
 }  // namespace
@@ -185,7 +187,7 @@ void frmColor::cmdSave_Click() {
   {
     platform::PointerScope busy(platform::Pointer::Hourglass);
     // A failed copy is reported; "temp.bmp" and the composite stay.
-    if (!CopyBitmapFile(ResultFilePath(), path, kCompositeHeaderSize)) return;
+    if (!CopyBitmapFile(ResultFilePath(), path, kCompositeImageName, kCompositeHeaderSize)) return;
   }
   DeleteFile(ResultFilePath());
   LeaveComposite();

@@ -19,6 +19,7 @@
 #include "core/combine_slots.h"
 #include "core/fits_save.h"
 #include "core/image_files.h"
+#include "core/memory_message.h"
 #include "core/save_target.h"
 #include "core/slots.h"
 #include "core/workfiles.h"
@@ -64,7 +65,7 @@ bool frmCombine::SixteenBitsOffered() const {
   for (Integer s : {Source1Index, Source2Index}) {
     const SingleArray2D& data = ModVT::SlotData[static_cast<size_t>(s)];
     const BitmapHeader h = ReadBitmapHeaderOf(SlotFilePath(s));
-    if (data.Empty() || data.width != h.width || data.height != h.height ||
+    if (!h.ok() || data.Empty() || data.width != h.width || data.height != h.height ||
         data.width != static_cast<int64_t>(ModVT::ImageWidth) ||
         data.height != static_cast<int64_t>(ModVT::ImageHeight) ||
         static_cast<int64_t>(data.values.size()) < int64_t{data.width} * data.height)
@@ -112,15 +113,22 @@ void frmCombine::cmdSave_Click() {
 
   // The combined image on show, at its size, whatever a close since the
   // Combine has loaded into the pixel block.
+  // It has no name in the list yet: it is named by the title it is saved
+  // as, which becomes that name.
   const std::string result = ResultFilePath();
-  if (!ReadBitmapHeader(result) || !ReadWorkingPixels(result)) {
-    ReportSaveError("The combined image (" + result + ") could not be read, so " + target->path +
-                    " was not written.");
-    return;
-  }
+  const std::string& name = target->title;
+  if (ShowIfFailed(ReadShownPicture(result, name))) return;
   platform::SetPointer(platform::Pointer::Hourglass);
   const std::string slotFile = SlotFilePath(k);
-  if (!CopyFile(result, slotFile)) {
+  bool copied = false;
+  try {
+    copied = CopyFile(result, slotFile);
+  } catch (const std::bad_alloc&) {
+    DeleteFile(slotFile);
+    ShowFailure(NoMemoryFailure("save", name, "The file was not written."));
+    return;
+  }
+  if (!copied) {
     DeleteFile(slotFile);
     ReportSaveError("The combined image could not be copied to " + slotFile + ", so " +
                     target->path + " was not written.");
@@ -128,7 +136,7 @@ void frmCombine::cmdSave_Click() {
   }
   bool written = false;
   if (target->bitmap) {
-    written = CopyBitmapFile(result, target->path);
+    written = CopyBitmapFile(result, target->path, name);
     if (written) {
       ModVT::PixelType = 1;
       ModVT::SlotPixelType[static_cast<size_t>(k)] = 1;
@@ -148,6 +156,8 @@ void frmCombine::cmdSave_Click() {
 }
 
 bool frmCombine::WriteFitsFile(const std::string& path, int k) {
+  // The title it is saved as, which becomes its name in the list.
+  const std::string name = ModVT::CurrentFileTitle;
   const Integer typeBefore = ModVT::PixelType;
   const bool sixteen = SixteenBitsOffered();
   if (!sixteen)
@@ -173,11 +183,7 @@ bool frmCombine::WriteFitsFile(const std::string& path, int k) {
     BuildFitsHeader();
     if (ModVT::PixelType == 1) {
       // The new slot keeps the 8-bit values written as its data.
-      const Long w = static_cast<Long>(ModVT::ImageWidth);
-      const Long h = static_cast<Long>(ModVT::ImageHeight);
-      ModVT::ImageData.Resize(w, h);
-      for (size_t i = 0; i < ModVT::ImageData.values.size(); ++i)
-        ModVT::ImageData.values[i] = ModVT::FitsDataBuffer[i];
+      TakeEightBitData();
     } else {
       // frmFITS offers 16 bits only where they were given.
       if (!sixteen || !SixteenBitSave())
@@ -187,13 +193,13 @@ bool frmCombine::WriteFitsFile(const std::string& path, int k) {
       platform::SetPointer(platform::Pointer::Hourglass);
     }
   } catch (const std::bad_alloc&) {
-    return fail("There is not enough memory to build the data of " + path +
-                ". The file was not written.");
+    ShowFailure(NoMemoryFailure("save", name, "The file was not written."));
+    ModVT::PixelType = typeBefore;
+    return false;
   }
   const std::string err = WriteFitsFileData(path);
   if (!err.empty()) return fail(err);
-  ModVT::FitsHeaderCards.resize(10);
-  StoreSlot(k);
+  StoreSavedSlot(k);
   return true;
 }
 

@@ -74,15 +74,13 @@ Outcome<StagedSlot> StageSlot(int n) {
   staged.file = SlotFilePath(n);
   const std::string& name = ModVT::SlotNames[static_cast<size_t>(n)];
   const BitmapHeader h = ReadBitmapHeaderOf(staged.file);
-  // The block is checked against the file before it is asked for: a
-  // damaged header is a damaged file, not a want of memory.
-  if (!h.complete || h.pixelDataSize < 0 ||
-      FileLength(staged.file) < kWorkingHeaderSize + h.pixelDataSize)
-    return UnreadablePicture(staged.file);
-  Outcome<WorkingPixels> px = ReadWorkingPixelsOf(staged.file, h.pixelDataSize);
-  if (!px) return NoMemoryFailure("show", name);
-  if (!px.value().complete) return UnreadablePicture(staged.file);
-  staged.bytes = std::move(px.value().bytes);
+  // The reader checks the block against the file before it is asked for:
+  // a damaged header is a damaged file, not a want of memory.
+  if (!h.ok()) return UnreadablePicture(staged.file);
+  WorkingPixels px = ReadWorkingPixelsOf(staged.file, h.pixelDataSize);
+  if (px.noMemory) return NoMemoryFailure("show", name);
+  if (!px.ok()) return UnreadablePicture(staged.file);
+  staged.bytes = std::move(px.bytes);
   Outcome<QImage> picture = ReadPictureOf(staged.file, name, "show");
   if (!picture) return picture.failure();
   staged.picture = picture.take();

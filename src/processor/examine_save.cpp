@@ -22,6 +22,7 @@
 #include "core/slots.h"
 #include "core/workfiles.h"
 #include "core/image_files.h"
+#include "core/memory_message.h"
 #include "dialogs/frmFITS.h"
 #include "core/fits_save.h"
 #include "formats/fits_output.h"
@@ -81,7 +82,7 @@ bool frmExamine::SaveBitmapCopy(const std::string& path, const std::string& show
   platform::SetPointer(platform::Pointer::Hourglass);
   // The 8-bit bitmap as the view shows it (grey, or with the
   // pseudo-colour palette), copied whole.
-  if (!CopyBitmapFile(shownFile, path)) return false;
+  if (!CopyBitmapFile(shownFile, path, ModVT::SlotNames[ModVT::CurrentSlot])) return false;
   if (!CommitShownImage()) return false;
   Magnification = 1;
   // From now on the slot is an 8-bit image: it keeps no full-depth data.
@@ -110,10 +111,10 @@ bool frmExamine::WriteFitsFile(const std::string& path) {
   // The header values and pixel block of the picture on show (the
   // enlargement, the effect or the slot image): the header's size and the
   // 8-bit data come from them. Nothing is committed before the file is
-  // written.
-  if (!ReadBitmapHeader(shown) || !ReadWorkingPixels(shown)) {
-    SaveError("The image on show (" + shown + ") could not be read, so " + path +
-              " was not written.");
+  // written; a damaged picture or no memory for it leaves everything as it
+  // was.
+  const std::string& name = ModVT::SlotNames[slot];
+  if (ShowIfFailed(ReadShownPicture(shown, name))) {
     ModVT::PixelType = typeBefore;
     return false;
   }
@@ -152,18 +153,14 @@ bool frmExamine::WriteFitsFile(const std::string& path) {
     if (ModVT::PixelType == 1) {
       // The slot keeps the values written as its data, not the full-depth
       // data of some earlier image.
-      const Long w = static_cast<Long>(ModVT::ImageWidth),
-                 h = static_cast<Long>(ModVT::ImageHeight);
-      ModVT::ImageData.Resize(w, h);
-      for (size_t i = 0; i < ModVT::ImageData.values.size(); ++i)
-        ModVT::ImageData.values[i] = ModVT::FitsDataBuffer[i];
+      TakeEightBitData();
     } else {
       SixteenBitSave();
       ModVT::PixelType = 2;
       platform::SetPointer(platform::Pointer::Hourglass);
     }
   } catch (const std::bad_alloc&) {
-    SaveError("There is not enough memory to build the data of " + path + ". The file was not written.");
+    ShowFailure(NoMemoryFailure("save", name, "The file was not written."));
     ModVT::PixelType = typeBefore;
     return false;
   }
@@ -179,8 +176,7 @@ bool frmExamine::WriteFitsFile(const std::string& path) {
     ModVT::PixelType = typeBefore;
     return false;
   }
-  ModVT::FitsHeaderCards.resize(10);
-  StoreSlot(slot);
+  StoreSavedSlot(slot);
   return true;
 }
 

@@ -207,6 +207,31 @@ TEST_F(FitsOutput, CommentCardIsEightyBytesWhateverTheCommentHolds) {
   }
 }
 
+TEST_F(FitsOutput, EightBitBlockOfSidesNoWorkingBitmapHasIsRefusedAtOnce) {
+  // Sides from a damaged header: refused without a block or a pass over
+  // rows that are not there; an empty image is one block of zeros.
+  const std::vector<uint8_t> px(64, 9);
+  struct Case {
+    int64_t w, h;
+    bool made;
+    size_t length;
+  } cases[] = {{0, 0xFFFFFFFFll, false, 0}, {0xFFFFFFFFll, 1, false, 0}, {32768, 1, false, 0},
+               {1, 32768, false, 0},        {-1, 4, false, 0},           {0, 100, true, 2880},
+               {4, 0, true, 2880},          {4, 4, true, 2880}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+    std::vector<uint8_t> out(5000, 1);
+    EXPECT_EQ(MakeFitsData8(px.data(), px.size(), c.w, c.h, 4, out), c.made);
+    ASSERT_EQ(out.size(), c.length);
+    if (c.w == 4 && c.h == 4) {
+      EXPECT_EQ(std::count(out.begin(), out.begin() + 16, 9), 16);
+      EXPECT_EQ(std::count(out.begin() + 16, out.end(), 0), 2880 - 16);
+    } else {
+      EXPECT_EQ(std::count(out.begin(), out.end(), 0), static_cast<std::ptrdiff_t>(c.length));
+    }
+  }
+}
+
 TEST_F(FitsOutput, UnknownDepthLeavesNoBitpixCardButEightyByteCards) {
   M::PixelType = 4;
   M::ImageWidth = M::ImageHeight = 3;
