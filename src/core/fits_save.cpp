@@ -137,7 +137,11 @@ void TakeEightBitData() {
   data.width = w;
   data.height = h;
   const size_t have = std::min(n, ModVT::FitsDataBuffer.size());
-  for (size_t i = 0; i < have; ++i) data.values[i] = ModVT::FitsDataBuffer[i];
+  // One writable pointer for the whole loop (each writable access checks
+  // whether the block is shared).
+  Single* out = data.values.data();
+  const uint8_t* in = ModVT::FitsDataBuffer.data();
+  for (size_t i = 0; i < have; ++i) out[i] = in[i];
   ModVT::ImageData = std::move(data);
 }
 

@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QSlider>
 
-#include <malloc.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -23,7 +22,6 @@
 #include "enhance/frmMask.h"
 #include "enhance/frmScale.h"
 #include "gui/enhance_support.h"
-#include "pixels/parallel.h"
 #include "support/low_memory.h"
 
 using namespace vt;
@@ -83,17 +81,9 @@ struct Wrong {
 
 class EnhanceShortOfMemory : public EnhanceTest {
  protected:
-  // The large slot, its file and block kept for the comparison, and the
-  // thread pool started, so the capped step meets only its own allocations.
-  // Memory freed is given back at once, and the threads share one malloc
-  // arena: freed heap or an arena's reserve would be address space that a
-  // later block could be carved from beyond the cap.
+  // The large slot, its file and block kept for the comparison.
   void PrepareSlot() {
-    mallopt(M_ARENA_MAX, 1);
-    mallopt(M_MMAP_THRESHOLD, 1 << 20);
-    mallopt(M_TRIM_THRESHOLD, 1 << 20);
     OpenSlot(Large(), kName);
-    RunTasks(WorkerCount(), [](int64_t) {});
     slotBytes = Hash(ReadBytes(Slot()));
   }
   // What every refusal leaves: one memory message with these words, the

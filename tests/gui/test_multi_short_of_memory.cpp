@@ -24,7 +24,6 @@
 #include "multi/frmAlign.h"
 #include "multi/frmColor.h"
 #include "multi/frmCombine.h"
-#include "pixels/parallel.h"
 #include "support/low_memory.h"
 
 using namespace vt;
@@ -334,12 +333,7 @@ class MultiShortOfMemoryCase : public MultiShortOfMemory,
 
 TEST_P(MultiShortOfMemoryCase, RefusedWithTheOneMessageAndNothingChanged) {
   const Case& c = Cases()[GetParam()];
-  // The pool's threads are started before the cap, as in a program that
-  // has worked a while: their stacks are not what runs short.
-  const auto prepare = [&] {
-    c.prepare(*this);
-    RunTasks(WorkerCount(), [](int64_t) {});
-  };
+  const auto prepare = [&] { c.prepare(*this); };
   EXPECT_SHORT_OF_MEMORY(prepare, c.headroom, [&]() -> std::string {
     std::string wrong = c.body(*this);
     wrong += before.Compare();

@@ -36,19 +36,24 @@ TEST(PoolSize, FollowsTheCpusTheProcessMayUse) {
 }
 
 // A pool first made with too little memory for the workers' stacks works on
-// the calling thread alone, and the work is done all the same.
-TEST(PoolSize, WithoutMemoryForThreadsTheCallerWorksAlone) {
-  EXPECT_SHORT_OF_MEMORY(nullptr, int64_t{2} << 20, []() -> std::string {
-    std::vector<int> hits(1000, 0);
-    ParallelFor(static_cast<int64_t>(hits.size()), 1, [&](int64_t b, int64_t e) {
-      for (int64_t i = b; i < e; ++i) hits[static_cast<size_t>(i)] += 1;
-    });
-    for (int h : hits)
-      if (h != 1) return "a part was not done exactly once";
-    if (WorkerCount() < 1) return "no thread at all";
-    if (AllowedCpuCount() > 1 && WorkerCount() == AllowedCpuCount()) return "the pool had the memory after all";
-    return "";
+// the calling thread alone, and the work is done all the same. The child
+// makes the pool only under the cap.
+[[noreturn]] void SplitWorkWithoutMemoryForThreads() {
+  if (!test::CapAddressSpace(int64_t{2} << 20)) std::_Exit(2);
+  std::vector<int> hits(1000, 0);
+  ParallelFor(static_cast<int64_t>(hits.size()), 1, [&](int64_t b, int64_t e) {
+    for (int64_t i = b; i < e; ++i) hits[static_cast<size_t>(i)] += 1;
   });
+  for (int h : hits)
+    if (h != 1) std::_Exit(3);
+  if (WorkerCount() < 1) std::_Exit(4);
+  if (AllowedCpuCount() > 1 && WorkerCount() == AllowedCpuCount()) std::_Exit(5);  // the memory was there
+  std::_Exit(0);
+}
+
+TEST(PoolSize, WithoutMemoryForThreadsTheCallerWorksAlone) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(SplitWorkWithoutMemoryForThreads(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -18,6 +18,9 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <malloc.h>
+
+#include "pixels/parallel.h"
 
 namespace vt::test {
 
@@ -46,10 +49,19 @@ inline void LiftAddressSpaceCap() {
 }
 
 // Runs body in the child with the cap; `prepare` runs there first without it
-// (opening the images the body works on, say).
+// (opening the images the body works on, say). Memory freed goes back to the
+// system at once and the threads share one malloc arena, so that no freed
+// heap or arena reserve is address space a later block could be carved from
+// beyond the cap; and the thread pool is started before the cap, as in a
+// program that has worked a while: the capped step meets only its own
+// allocations.
 [[noreturn]] inline void RunShortOfMemory(const std::function<void()>& prepare, int64_t headroom,
                                           const std::function<std::string()>& body) {
+  mallopt(M_ARENA_MAX, 1);
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+  mallopt(M_TRIM_THRESHOLD, 1 << 20);
   if (prepare) prepare();
+  RunTasks(WorkerCount(), [](int64_t) {});
   if (!CapAddressSpace(headroom)) {
     std::fprintf(stderr, "could not cap the address space\n");
     std::_Exit(2);
