@@ -28,13 +28,6 @@ namespace {
 namespace M = vt::ModVT;
 const int kSide = bench::Side();
 
-std::string Card(const std::string& key, const std::string& value) {
-  std::string k = key;
-  k.resize(8, ' ');
-  std::string c = value.empty() ? k : k + "= " + std::string(20 - value.size(), ' ') + value;
-  c.resize(80, ' ');
-  return c;
-}
 
 // A FITS file of kSide x kSide values of `bitpix` (8 or 16), a sky of
 // gradient and noise, written row by row so that making it needs no block
@@ -42,10 +35,11 @@ std::string Card(const std::string& key, const std::string& value) {
 void WriteSky(const std::string& path, int bitpix) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) std::abort();
-  std::string head = Card("SIMPLE", "T") + Card("BITPIX", std::to_string(bitpix)) + Card("NAXIS", "2") +
-                     Card("NAXIS1", std::to_string(kSide)) + Card("NAXIS2", std::to_string(kSide));
-  if (bitpix == 16) head += Card("BZERO", "32768") + Card("BSCALE", "1");
-  head += Card("END", "");
+  using bench::FitsCard;
+  std::string head = FitsCard("SIMPLE", "T") + FitsCard("BITPIX", std::to_string(bitpix)) + FitsCard("NAXIS", "2") +
+                     FitsCard("NAXIS1", std::to_string(kSide)) + FitsCard("NAXIS2", std::to_string(kSide));
+  if (bitpix == 16) head += FitsCard("BZERO", "32768") + FitsCard("BSCALE", "1");
+  head += FitsCard("END", "");
   head.resize(2880, ' ');
   std::fwrite(head.data(), 1, head.size(), f);
   const size_t bytes = bitpix == 16 ? 2 : 1;
@@ -93,20 +87,6 @@ Files& TheFiles() {
   return files;
 }
 
-// The resident peak is reset before each pass and read after it, so the
-// counter is the pass's own peak (the kernel's high-water mark of the process).
-void ResetPeak() {
-  std::ofstream clear("/proc/self/clear_refs");
-  clear << "5";
-}
-double PeakGiB() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / (1024.0 * 1024.0);
-  return 0;
-}
-
 // Nothing the open left behind survives into the next pass.
 void ForgetImage() {
   M::ImageData.Clear();
@@ -119,10 +99,12 @@ void ForgetImage() {
 void Open(benchmark::State& state, int bitpix) {
   const std::string path = TheFiles().Get(bitpix);
   double peak = 0;
+  // The resident peak is reset before each pass and read after it: the
+  // counter is the pass's own peak.
   for (auto _ : state) {
     state.PauseTiming();
     ForgetImage();
-    ResetPeak();
+    bench::ResetResidentPeak();
     state.ResumeTiming();
     M::OpenImageCount = 0;
     M::OpenFailed = false;
@@ -135,7 +117,7 @@ void Open(benchmark::State& state, int bitpix) {
     }
     benchmark::DoNotOptimize(M::PixelBytes.data());
     state.PauseTiming();
-    peak = std::max(peak, PeakGiB());
+    peak = std::max(peak, bench::StatusGiB("VmHWM:"));
     state.ResumeTiming();
   }
   ForgetImage();
@@ -153,7 +135,7 @@ void BM_ReadFileFresh(benchmark::State& state) {
   double peak = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    ResetPeak();
+    bench::ResetResidentPeak();
     state.ResumeTiming();
     auto* block = static_cast<uint8_t*>(vt::AllocateFresh(static_cast<size_t>(length)));
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -166,7 +148,7 @@ void BM_ReadFileFresh(benchmark::State& state) {
     if (fd >= 0) ::close(fd);
     benchmark::DoNotOptimize(block);
     state.PauseTiming();
-    peak = std::max(peak, PeakGiB());
+    peak = std::max(peak, bench::StatusGiB("VmHWM:"));
     state.ResumeTiming();
     std::free(block);
     if (got != length) state.SkipWithError("short read");
@@ -181,13 +163,13 @@ void BM_FillFreshSingles(benchmark::State& state) {
   double peak = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    ResetPeak();
+    bench::ResetResidentPeak();
     state.ResumeTiming();
     auto* block = static_cast<float*>(vt::AllocateFresh(n * sizeof(float)));
     for (size_t i = 0; i < n; ++i) block[i] = static_cast<float>(i & 255);
     benchmark::DoNotOptimize(block);
     state.PauseTiming();
-    peak = std::max(peak, PeakGiB());
+    peak = std::max(peak, bench::StatusGiB("VmHWM:"));
     state.ResumeTiming();
     std::free(block);
   }

@@ -67,17 +67,12 @@ void WriteBitmap(const std::string& path, int bytesPerPixel) {
   if (std::fclose(f) != 0) std::abort();
 }
 
-std::string Card(const std::string& key, const std::string& value) {
-  std::string k = key;
-  k.resize(8, ' ');
-  std::string c = value.empty() ? k : k + "= " + std::string(20 - value.size(), ' ') + value;
-  c.resize(80, ' ');
-  return c;
-}
 
 void WriteFits(const std::string& path, int bitpix) {
-  std::string head = Card("SIMPLE", "T") + Card("BITPIX", std::to_string(bitpix)) + Card("NAXIS", "2") +
-                     Card("NAXIS1", std::to_string(kSide)) + Card("NAXIS2", std::to_string(kSide)) + Card("END", "");
+  using bench::FitsCard;
+  std::string head = FitsCard("SIMPLE", "T") + FitsCard("BITPIX", std::to_string(bitpix)) + FitsCard("NAXIS", "2") +
+                     FitsCard("NAXIS1", std::to_string(kSide)) + FitsCard("NAXIS2", std::to_string(kSide)) +
+                     FitsCard("END", "");
   head.resize(2880, ' ');
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) std::abort();
@@ -106,17 +101,6 @@ void WriteFits(const std::string& path, int bitpix) {
   if (std::fclose(f) != 0) std::abort();
 }
 
-void ResetPeak() {
-  std::ofstream clear("/proc/self/clear_refs");
-  clear << "5";
-}
-double StatusGiB(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind(field, 0) == 0) return std::strtod(line.c_str() + std::strlen(field), nullptr) / (1024.0 * 1024.0);
-  return 0;
-}
 
 struct Setup {
   vt::platform::ScriptedPlatform ui;
@@ -161,22 +145,25 @@ void Open(benchmark::State& state, const char* name, int kind) {
   double peak = 0, held = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    const double before = StatusGiB("VmRSS:");
-    ResetPeak();
+    const double before = bench::StatusGiB("VmRSS:");
+    bench::ResetResidentPeak();
     s.ui.Clear();
     s.ui.openResults.push_back(vt::platform::ScriptedPlatform::Chosen(path));
     state.ResumeTiming();
     s.window->mnuFileSel_Click(0);
     QCoreApplication::processEvents();
     state.PauseTiming();
-    peak = std::max(peak, StatusGiB("VmHWM:") - before);
-    held = std::max(held, StatusGiB("VmRSS:") - before);
+    peak = std::max(peak, bench::StatusGiB("VmHWM:") - before);
+    held = std::max(held, bench::StatusGiB("VmRSS:") - before);
     if (M::OpenImageCount != 1) {
       state.SkipWithError(("the file did not open: " + s.ui.LastText()).c_str());
       break;
     }
     s.window->mnuFileSel_Click(2);  // Close File
     QCoreApplication::processEvents();
+    // The last image's full-depth data outlives its close until the next
+    // open; each pass starts without it.
+    M::ImageData.Clear();
     state.ResumeTiming();
   }
   state.counters["peak_GiB"] = peak;

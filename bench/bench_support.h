@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <system_error>
@@ -142,6 +143,32 @@ inline void PlainWriteLoop(benchmark::State& state, const std::string& path, int
     if (w != static_cast<ssize_t>(data.size())) state.SkipWithError("short write");
   }
   state.SetBytesProcessed(state.iterations() * bytes);
+}
+
+// An 80-character FITS card: the keyword, and the value right-aligned to
+// column 30 (no value: the keyword alone, as END).
+inline std::string FitsCard(const std::string& key, const std::string& value) {
+  std::string k = key;
+  k.resize(8, ' ');
+  std::string c = value.empty() ? k : k + "= " + std::string(20 - value.size(), ' ') + value;
+  c.resize(80, ' ');
+  return c;
+}
+
+// The process's resident peak, reset (so that it is a pass's own when read
+// after it) and read from the kernel's high-water mark.
+inline void ResetResidentPeak() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+}
+// A memory line of /proc/self/status ("VmHWM:", "VmRSS:") in GiB.
+inline double StatusGiB(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(field, 0) == 0)
+      return std::strtod(line.c_str() + std::strlen(field), nullptr) / (1024.0 * 1024.0);
+  return 0;
 }
 
 }  // namespace bench

@@ -261,35 +261,13 @@ void frmAlign::Combo1_Click() {
 bool frmAlign::DisplayImage(int n) {
   if (n < 0 || n >= kSlotCount) return false;
   platform::PointerScope busy(platform::Pointer::Hourglass);
-  // The picture on show goes before the new one is read: two pictures of
-  // the largest images need not fit in memory at once. A refused show
-  // reads it back.
-  ui_.picMark->ClearPicture();
-  Outcome<StagedSlot> staged = StageSlot(n);
-  if (!staged && IsMemoryFailure(staged.failure())) {
-    const Failure refusal = staged.failure();
-    staged = Failure{};
-    RestoreShownPicture();
-    ShowFailure(refusal);
-    return false;
-  }
-  const std::string f = SlotFilePath(n);
-  shownFile_.clear();
-  bool readable = staged.ok();
+  const SlotShow shown = ShowSlotPicture(n, *ui_.picMark, [this] { RestoreShownPicture(); }, shownFile_);
+  if (shown == SlotShow::Refused) return false;
+  const bool readable = shown == SlotShow::Shown;
   if (readable) {
-    CommitStagedPixels(staged.value());
     ui_.txbX->setText(QString::number(static_cast<long long>(ModVT::ImageWidth)));
     ui_.txbY->setText(QString::number(static_cast<long long>(ModVT::ImageHeight)));
-    ui_.picMark->SetPicture(staged.value().picture);
-    staged.value().picture = QImage();
-    shownFile_ = f;
   } else {
-    // A damaged slot file shows nothing rather than the picture before
-    // beside this slot's header values; the message says why.
-    const Failure refusal = staged.failure();
-    ReadBitmapHeader(f);
-    std::vector<uint8_t>().swap(ModVT::PixelBytes);
-    ShowFailure(refusal);
     ui_.txbX->clear();
     ui_.txbY->clear();
   }

@@ -258,32 +258,8 @@ void frmColor::ComboB_Click() { ListChoice(ui_.ComboB, BlueIndex); }
 bool frmColor::DisplayImage(int n) {
   if (n < 0 || n >= kSlotCount) return false;
   platform::PointerScope busy(platform::Pointer::Hourglass);
-  // The picture on show goes before the new one is read: two pictures of
-  // the largest images need not fit in memory at once. A refused show
-  // reads it back.
-  ui_.picColor->ClearPicture();
-  Outcome<StagedSlot> staged = StageSlot(n);
-  if (!staged && IsMemoryFailure(staged.failure())) {
-    const Failure refusal = staged.failure();
-    staged = Failure{};
-    RestoreShownPicture();
-    ShowFailure(refusal);
+  if (ShowSlotPicture(n, *ui_.picColor, [this] { RestoreShownPicture(); }, shownFile_) == SlotShow::Refused)
     return false;
-  }
-  const std::string f = SlotFilePath(n);
-  shownFile_.clear();
-  if (staged) {
-    CommitStagedPixels(staged.value());
-    ui_.picColor->SetPicture(staged.value().picture);
-    staged.value().picture = QImage();
-    shownFile_ = f;
-  } else {
-    // A damaged slot file shows nothing rather than the picture before.
-    const Failure refusal = staged.failure();
-    ReadBitmapHeader(f);
-    std::vector<uint8_t>().swap(ModVT::PixelBytes);
-    ShowFailure(refusal);
-  }
   SizeCheck();
   ModVT::CurrentSlot = static_cast<Integer>(n);
   ModVT::CurrentImageName = ModVT::SlotNames[n];

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "app/image_list.h"
+#include "app/picture_box.h"
 #include "app/picture_file.h"
 #include "core/ModVT.h"
 #include "core/image_files.h"
@@ -91,6 +92,31 @@ void CommitStagedPixels(StagedSlot& staged) {
   ReadBitmapHeader(staged.file);
   std::vector<uint8_t>().swap(ModVT::PixelBytes);
   ModVT::PixelBytes = std::move(staged.bytes);
+}
+
+SlotShow ShowSlotPicture(int n, PictureBox& box, const std::function<void()>& restore, std::string& shownFile) {
+  box.ClearPicture();
+  Outcome<StagedSlot> staged = StageSlot(n);
+  if (!staged && IsMemoryFailure(staged.failure())) {
+    const Failure refusal = staged.failure();
+    staged = Failure{};
+    restore();
+    ShowFailure(refusal);
+    return SlotShow::Refused;
+  }
+  shownFile.clear();
+  if (!staged) {
+    const Failure refusal = staged.failure();
+    ReadBitmapHeader(SlotFilePath(n));
+    std::vector<uint8_t>().swap(ModVT::PixelBytes);
+    ShowFailure(refusal);
+    return SlotShow::Damaged;
+  }
+  CommitStagedPixels(staged.value());
+  box.SetPicture(staged.value().picture);
+  staged.value().picture = QImage();
+  shownFile = SlotFilePath(n);
+  return SlotShow::Shown;
 }
 
 }  // namespace vt

@@ -19,6 +19,7 @@ class QWidget;
 namespace vt {
 
 class ImageList;
+class PictureBox;
 
 struct OpenSteps {
   OpenRoadOptions road;
@@ -69,5 +70,17 @@ bool IsMemoryFailure(const Failure& failure);
 // Takes the staged slot's header values and pixel block into the shared
 // state (the old block goes); its picture stays with the caller.
 void CommitStagedPixels(StagedSlot& staged);
+
+// How a show of a slot's picture in one box ended.
+enum class SlotShow { Shown, Damaged, Refused };
+// The show of slot n's picture in `box` that the aligner and the composite
+// share. The picture on show goes before the new one is read: two pictures
+// of the largest images need not fit in memory at once. Lack of memory:
+// the one message, `restore` puts the picture on show back, and nothing
+// changes (Refused). A damaged slot file shows nothing rather than the
+// picture before, with the slot's header values and no pixel block, after
+// its message (Damaged). Shown: the slot's header values and pixel block are
+// the shared ones. shownFile is the file on show afterwards (empty: none).
+SlotShow ShowSlotPicture(int n, PictureBox& box, const std::function<void()>& restore, std::string& shownFile);
 
 }  // namespace vt

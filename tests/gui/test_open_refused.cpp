@@ -10,6 +10,7 @@
 #include "core/ModVT.h"
 #include "core/workfiles.h"
 #include "gui/gui_support.h"
+#include "gui/multi_open_support.h"
 #include "processor/frmExamine.h"
 #include "support/low_memory.h"
 
@@ -18,29 +19,18 @@ using vt::test::GuiTest;
 
 namespace {
 
-std::string Card(const std::string& text) {
-  std::string c = text;
-  c.resize(80, ' ');
-  return c;
-}
-
-std::string Value(const std::string& key, const std::string& value) {
-  std::string k = key;
-  k.resize(8, ' ');
-  return Card(k + "= " + std::string(value.size() < 20 ? 20 - value.size() : 0, ' ') + value);
-}
+using test::FitsCard;
 
 // A FITS file of w x h values of bitpix 16 (BZERO 32768) or -32, value
 // base + x + 10 y; `dataBytes` cuts the data short when not negative.
 std::vector<uint8_t> Fits(int bitpix, int w, int h, int base, int64_t dataBytes = -1) {
-  std::string header = Value("SIMPLE", "T") + Value("BITPIX", std::to_string(bitpix)) + Value("NAXIS", "2") +
-                       Value("NAXIS1", std::to_string(w)) + Value("NAXIS2", std::to_string(h));
-  if (bitpix == 16) header += Value("BZERO", "32768") + Value("BSCALE", "1");
-  header += Card("END");
-  header.resize(2880, ' ');
-  std::vector<uint8_t> f(header.begin(), header.end());
+  std::vector<uint8_t> f = test::UserFits(w, h, bitpix);
+  if (bitpix == 16) {
+    // BZERO and BSCALE take the place of END, which moves after them.
+    const std::string more = FitsCard("BZERO", "32768") + FitsCard("BSCALE", "1") + FitsCard("END", "");
+    std::copy(more.begin(), more.end(), f.begin() + 5 * 80);
+  }
   const size_t bytes = bitpix == 16 ? 2 : 4;
-  f.resize(2880 + static_cast<size_t>(w) * static_cast<size_t>(h) * bytes);
   uint8_t* p = f.data() + 2880;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x, p += bytes) {
@@ -55,28 +45,13 @@ std::vector<uint8_t> Fits(int bitpix, int w, int h, int base, int64_t dataBytes 
       for (size_t k = 0; k < bytes; ++k) p[k] = static_cast<uint8_t>(raw >> (24 - 8 * k));
     }
   if (dataBytes >= 0) f.resize(2880 + static_cast<size_t>(dataBytes));
-  else f.resize((f.size() + 2879) / 2880 * 2880, 0);
   return f;
 }
 
-// An 8-bit bitmap header with the given info-header size over w x h pixels.
+// An 8-bit bitmap over w x h pixels with the given info-header size.
 std::vector<uint8_t> Bitmap8(int w, int h, uint32_t infoSize = 40) {
-  const int stride = (w + 3) / 4 * 4;
-  std::vector<uint8_t> b(1078 + static_cast<size_t>(stride) * static_cast<size_t>(h), 0);
-  auto put32 = [&](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-  };
-  b[0] = 'B';
-  b[1] = 'M';
-  put32(2, static_cast<uint32_t>(b.size()));
-  put32(10, 1078);
-  put32(14, infoSize);
-  put32(18, static_cast<uint32_t>(w));
-  put32(22, static_cast<uint32_t>(h));
-  b[26] = 1;
-  b[28] = 8;
-  put32(34, static_cast<uint32_t>(stride * h));
-  for (size_t i = 1078; i < b.size(); ++i) b[i] = static_cast<uint8_t>(i * 7);
+  std::vector<uint8_t> b = test::UserBitmap8(w, h, 3);
+  for (int i = 0; i < 4; ++i) b[14 + static_cast<size_t>(i)] = static_cast<uint8_t>(infoSize >> (8 * i));
   return b;
 }
 
@@ -149,7 +124,7 @@ TEST_F(OpenRefused, EveryRefusalGivesTheStateBack) {
        [] {
          std::vector<uint8_t> f = Fits(16, 8, 8, 0);
          for (size_t i = 0; i < 2880; ++i) f[i] = ' ';
-         const std::string first = Value("SIMPLE", "T") + Value("BITPIX", "16");
+         const std::string first = FitsCard("SIMPLE", "T") + FitsCard("BITPIX", "16");
          std::copy(first.begin(), first.end(), f.begin());
          return f;
        },
