@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/menu_table.h"
+#include "formats/outcome.h"
 #include "pixels/numbers.h"
 
 class QAction;
@@ -28,6 +29,9 @@ namespace vt {
 class ImageList;
 class ImageView;
 class PictureBox;
+namespace examine_detail {
+struct StagedView;
+}
 
 // One toolbar button: its 1-based number, key, tooltip and kind. What a key
 // runs is the menu item whose row in a menu table names it.
@@ -181,6 +185,24 @@ class frmExamine : public QMainWindow {
   // The effect file into picMark and the view fitted to it; an effect file
   // that cannot be read is reported through EffectFailed (false).
   bool ShowEffectFile();
+  // A staged effect (its file under the staging name, its block and its
+  // picture) becomes the effect on show: the file renamed onto "dummy.bmp",
+  // the block and header values (the turned image's after the quarter turn,
+  // else the slot's) and the picture. A refusal is reported as StagingFailed.
+  void ShowStagedEffect(Outcome<examine_detail::StagedView> staged, bool turned);
+  // The staged slot view on show: its header values, block and picture.
+  void ShowStagedSlot(examine_detail::StagedView& view);
+  // A refusal while an effect was being made: for lack of memory
+  // RefuseForMemory, any other through EffectFailed.
+  void StagingFailed(const Failure& f);
+  // Keeps what a Tools click may change before it asks for memory, and puts
+  // it back with the message when the memory is refused: the toggles, the
+  // magnification and the mark. The picture, the pixel block and the header
+  // values are only replaced once the new ones are all made.
+  void BeginClick();
+  void RefuseForMemory(const Failure& f);
+  // An effect switched off: the slot file on show again.
+  void SwitchOff();
   void Raster();
   void Edge();
   void Negative();
@@ -276,6 +298,13 @@ class frmExamine : public QMainWindow {
   bool unloaded_ = false;
   // True while the deconvolution toggle has its dialog open.
   bool deconvBusy_ = false;
+  // What the Tools click in progress found (see BeginClick).
+  struct ClickState {
+    ToolEffect effect = ToolEffect::None;
+    Single magnification = 1;
+    bool markActive = false;
+  };
+  ClickState beforeClick_;
 };
 
 }  // namespace vt
