@@ -29,6 +29,7 @@ namespace vt {
 class ImageList;
 class ImageView;
 class PictureBox;
+enum class TemplateStatus;
 namespace examine_detail {
 struct StagedView;
 }
@@ -222,6 +223,11 @@ class frmExamine : public QMainWindow {
   // bitmap is readable and the enlargement has at most 10,000,000 pixels.
   // Reports a refusal; leaves the shared header values as they are.
   bool EnlargementAllowed(Single factor);
+  // An enlargement that could not be made, written (written false) or read
+  // back: reported (text and caption, when given, else by the template's
+  // status), and the slot shown 1:1 again.
+  void EnlargementFailed(bool written, TemplateStatus status,
+                         const std::string& text = {}, const std::string& caption = {});
 
   // --- pixel marking and the XY profile (examine_mark.cpp) ---
   void Profile();
@@ -236,6 +242,10 @@ class frmExamine : public QMainWindow {
   // deconvolution dialog runs on a copy of the slot's block, and a finished
   // run is shown as the effect file "dummy.bmp".
   void ToggleDeconvolution();
+  // A run refused for lack of memory: the view before the click read back
+  // from its file (the toggles, the magnification and the mark with it),
+  // then the message.
+  void RestoreAfterRun(const Failure& f);
 
   // --- dialogs of the Tools menu (examine_dialogs.cpp) ---
   void ShowImageInformation();
