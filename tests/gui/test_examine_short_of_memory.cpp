@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <map>
 
+#include "app/picture_file.h"
 #include "gui/examine_tools_support.h"
 #include "pixels/parallel.h"
 #include "processor/frmDeConv.h"
@@ -204,6 +205,32 @@ TEST_P(ExamineShortOfMemory, WithTheMemoryTheClickIsCarriedOut) {
       return "the view did not change";
     return {};
   });
+}
+
+// The picture loader names the image as the user knows it when memory is
+// the cause, and the file when the file is.
+TEST_F(ExamineToolsTest, APictureRefusedForMemoryNamesTheImageAndADamagedOneTheFile) {
+  VT_SKIP_WITHOUT_ADDRESS_LIMITS();
+  WriteSlotBlock(0, MakeBlock(6000, 6000, [](int x, int) { return static_cast<uint8_t>(x); }));
+  EXPECT_SHORT_OF_MEMORY(nullptr, 16 * kMiB, [&]() -> std::string {
+    Outcome<QImage> read = ReadPicture(SlotFilePath(0), {"M51 stack.bmp"});
+    LiftAddressSpaceCap();
+    if (read) return "the picture was made";
+    const std::string text =
+        "There is not enough memory to show \"M51 stack.bmp\". The open images are left as they were.";
+    if (read.failure().text != text || read.failure().caption != "MEMORY ERROR")
+      return read.failure().text + " / " + read.failure().caption;
+    return {};
+  });
+  std::vector<uint8_t> cut = ReadBytes(SlotFilePath(0));
+  cut.resize(5000);
+  WriteBytes(SlotFilePath(0), cut);
+  Outcome<QImage> damaged = ReadPicture(SlotFilePath(0), {"M51 stack.bmp"});
+  ASSERT_FALSE(damaged.ok());
+  EXPECT_EQ(damaged.failure().text, "The picture of " + SlotFilePath(0) +
+                                        " cannot be shown: the file is shorter than its pixel "
+                                        "rows. The open images are left as they were.");
+  EXPECT_EQ(damaged.failure().caption, "FILE OPEN ERROR");
 }
 
 INSTANTIATE_TEST_SUITE_P(Clicks, ExamineShortOfMemory, testing::ValuesIn(kCases),
