@@ -211,16 +211,6 @@ void frmExamine::ToggleEffect(int index) {
   if (pixelEffect) platform::SetPointer(platform::Pointer::Default);
 }
 
-bool frmExamine::CopyToDummy(const std::string& name) {
-  // Each step runs even when the one before failed.
-  const std::string dummy = EffectFilePath();
-  bool ok = DeleteFile(dummy);
-  ok = CopyFile(WorkFilePath(name), dummy) && ok;
-  ok = ReadBitmapHeader(dummy) && ok;
-  ok = ReadWorkingPixels(dummy) && ok;
-  return ok;
-}
-
 void frmExamine::ShowSlotFile() {
   const std::string slot = SlotFilePath(ModVT::CurrentSlot);
   ReadSlotBlock();
@@ -238,17 +228,6 @@ void frmExamine::CopyToDummyFailed() {
 }
 
 void frmExamine::EffectNotWritten() { EffectFailed(kEffectNotWritten, kSaveError); }
-
-bool frmExamine::ShowEffectFile() {
-  if (!ui_.picMark->LoadPicture(QString::fromStdString(EffectFilePath()))) {
-    // The picture's own refusal names the file and says why (no memory for
-    // the picture, most likely, since the file was just written).
-    EffectFailed(ui_.picMark->loadFailure()->text + " The effect is not shown.", kOpenError);
-    return false;
-  }
-  SizeCheck();
-  return true;
-}
 
 void frmExamine::EffectFailed(const std::string& text, const std::string& caption) {
   // Nothing half-made stays behind: no effect checked, no effect file a save

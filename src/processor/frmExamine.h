@@ -169,23 +169,17 @@ class frmExamine : public QMainWindow {
   // The toggle of a Tools item (4 to 7, 13 to 16) and its routine.
   static ToolEffect EffectOfToolItem(int index);
   void ToggleEffect(int index);
-  // Starts the effect file "dummy.bmp" from the working file name and reads
-  // its header and pixel block; false when a step failed.
-  bool CopyToDummy(const std::string& name);
   // The slot file back on show: its header values, its pixel block, the
   // picture and the view (the path of an effect switched off).
   void ShowSlotFile();
   // An effect that could not be switched on: the message, no effect checked,
   // the effect file removed and the slot shown again.
   void EffectFailed(const std::string& text, const std::string& caption);
-  // Why CopyToDummy failed (the slot file unreadable, or the effect file
-  // not written), reported through EffectFailed.
+  // Why the slot file could not be copied for an effect (the slot file
+  // unreadable, or the effect file not written), reported through EffectFailed.
   void CopyToDummyFailed();
   // "dummy.bmp" could not be written, reported through EffectFailed.
   void EffectNotWritten();
-  // The effect file into picMark and the view fitted to it; an effect file
-  // that cannot be read is reported through EffectFailed (false).
-  bool ShowEffectFile();
   // A staged effect (its file under the staging name, its block and its
   // picture) becomes the effect on show: the file renamed onto "dummy.bmp",
   // the block and header values (the turned image's after the quarter turn,
