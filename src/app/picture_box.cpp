@@ -19,11 +19,11 @@ PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-bool PictureBox::LoadPicture(const QString& path) {
+bool PictureBox::LoadPicture(const QString& path, const PictureFor& who) {
   // The old picture goes before the new one is made: two pictures of the
   // largest images need not fit in memory at once.
   image_ = QImage();
-  Outcome<QImage> read = ReadPicture(path.toStdString());
+  Outcome<QImage> read = ReadPicture(path.toStdString(), who);
   if (read) {
     image_ = read.take();
     failure_.reset();
@@ -36,8 +36,8 @@ bool PictureBox::LoadPicture(const QString& path) {
   return read.ok();
 }
 
-bool PictureBox::ShowPicture(const std::string& path) {
-  if (LoadPicture(QString::fromStdString(path))) return true;
+bool PictureBox::ShowPicture(const std::string& path, const PictureFor& who) {
+  if (LoadPicture(QString::fromStdString(path), who)) return true;
   ShowFailure(*failure_);
   return false;
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/picture_file.h"
 #include "formats/outcome.h"
 
 namespace vt {
@@ -26,13 +27,14 @@ class PictureBox : public QWidget {
  public:
   explicit PictureBox(QWidget* parent = nullptr);
 
-  // Loads a bitmap the program wrote as the picture (see ReadPicture); false
-  // when the picture cannot be made: it is then empty, and loadFailure()
-  // holds the message naming the file.
-  bool LoadPicture(const QString& path);
+  // Loads a bitmap the program wrote as the picture (see ReadPicture; who
+  // names the image for a refusal for lack of memory); false when the
+  // picture cannot be made: it is then empty, and loadFailure() holds the
+  // message.
+  bool LoadPicture(const QString& path, const PictureFor& who = {});
   // The same for an image the user is to see: a picture that cannot be
   // made is reported at once, so an empty view never passes for a shown one.
-  bool ShowPicture(const std::string& path);
+  bool ShowPicture(const std::string& path, const PictureFor& who = {});
   const std::optional<Failure>& loadFailure() const { return failure_; }
   void SetPicture(const QImage& image);
   void ClearPicture();

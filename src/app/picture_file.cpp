@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "core/memory_message.h"
 #include "formats/picture_rows.h"
 #include "pixels/fresh_buffer.h"
 
@@ -9,9 +10,16 @@ namespace vt {
 
 namespace {
 void FreeRows(void* rows) { std::free(rows); }
+
+Failure NoPictureMemory(const std::string& path, const PictureFor& who) {
+  if (who.image.empty()) return PictureFailure(path, "there is not enough memory for its picture");
+  return NoMemoryFailure(who.doing, who.image, who.outcome);
+}
 }  // namespace
 
-Outcome<QImage> ReadPicture(const std::string& path) {
+bool ShortOfMemory(const Failure& failure) { return failure.caption == kMemoryCaption; }
+
+Outcome<QImage> ReadPicture(const std::string& path, const PictureFor& who) {
   Outcome<PictureLayout> layout = ReadPictureLayout(path);
   if (!layout) return layout.failure();
   const PictureLayout& l = layout.value();
@@ -23,7 +31,7 @@ Outcome<QImage> ReadPicture(const std::string& path) {
   // cost more than reading the rows into it.
   const size_t bytes = static_cast<size_t>(l.rowBytes) * static_cast<size_t>(l.height);
   auto* rows = static_cast<uchar*>(AllocateFresh(bytes));
-  if (!rows) return PictureFailure(path, "there is not enough memory for its picture");
+  if (!rows) return NoPictureMemory(path, who);
   if (!ReadPictureRows(path, l, rows, l.rowBytes)) {
     std::free(rows);
     return PictureFailure(path, "the file is shorter than its pixel rows");
@@ -34,7 +42,7 @@ Outcome<QImage> ReadPicture(const std::string& path) {
                  rows);
   if (picture.isNull()) {
     std::free(rows);
-    return PictureFailure(path, "there is not enough memory for its picture");
+    return NoPictureMemory(path, who);
   }
   if (l.bitCount == 8) {
     QList<QRgb> colours(256, qRgb(0, 0, 0));

@@ -13,11 +13,25 @@
 
 namespace vt {
 
+// Whose picture is being made, for the refusal the user reads: the image's
+// name in the image list, what was being done with it and what stays as it
+// was, as NoMemoryFailure words them ("show", "show the negative of", ...).
+struct PictureFor {
+  std::string image;
+  std::string doing = "show";
+  std::string outcome = "The open images are left as they were.";
+};
+
 // The picture of a bitmap file: an 8-bit file gives an indexed picture with
 // the file's palette (filled up to 256 entries with black), a 24-bit file a
-// picture of its own colours. The Failure names the file and says why the
-// picture cannot be made (a damaged file, no memory for the picture).
-Outcome<QImage> ReadPicture(const std::string& path);
+// picture of its own colours. A damaged file is refused with a message that
+// names the file and says why. When the memory for the picture is short the
+// refusal is NoMemoryFailure(who.doing, who.image, who.outcome) (caption "MEMORY ERROR")
+// when the image is named, else the file's refusal saying so.
+Outcome<QImage> ReadPicture(const std::string& path, const PictureFor& who = {});
+
+// Whether a refusal is one for lack of memory (rather than a damaged file).
+bool ShortOfMemory(const Failure& failure);
 
 // The same refusal for a working bitmap whose header or pixel block the
 // window could not read, before its picture was asked for.

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
 namespace vt {
 
@@ -32,12 +34,6 @@ bool DeleteFile(const std::string& path) {
 bool ReplaceFile(const std::string& source, const std::string& target) {
   if (!FileExists(source)) return false;
   return ::rename(source.c_str(), target.c_str()) == 0;
-}
-
-bool CopyFile(const std::string& source, const std::string& target) {
-  std::vector<uint8_t> data;
-  if (!ReadWholeFile(source, data)) return false;
-  return WriteWholeFile(target, data.data(), data.size());
 }
 
 int64_t FileLength(const std::string& path) {
@@ -205,60 +201,110 @@ std::atomic<unsigned> g_tempCounter{0};
 
 }  // namespace
 
+namespace {
+
+// A file being written beside its target under a temporary name, renamed
+// onto the target only when it is complete: an existing target is replaced
+// whole (a longer one leaves no tail), and on any failure it stays as it
+// was and the temporary file goes. A symbolic link is written through, as
+// an ordinary overwrite would.
+class ReplacingWrite {
+ public:
+  ReplacingWrite() = default;
+  ReplacingWrite(const ReplacingWrite&) = delete;
+  ReplacingWrite& operator=(const ReplacingWrite&) = delete;
+  ~ReplacingWrite() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+  }
+
+  // Opens the temporary file; false with err set when it cannot be made.
+  bool Open(const std::string& path) {
+    target_ = path;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+      if (char* real = ::realpath(path.c_str(), nullptr)) {
+        target_ = real;
+        std::free(real);
+      }
+    }
+    if (::stat(target_.c_str(), &st) == 0) {
+      exists_ = true;
+      mode_ = st.st_mode & 07777;
+      if (S_ISDIR(st.st_mode)) return Fail(EISDIR);
+      if (::access(target_.c_str(), W_OK) != 0) return Fail(errno);
+    }
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+      std::string temp = JoinPath(FolderOf(target_), ".~vt" + std::to_string(::getpid()) + "-" +
+                                                         std::to_string(g_tempCounter++) + ".tmp");
+      fd_ = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd_ >= 0) temp_ = std::move(temp);
+      else if (errno != EEXIST) break;
+    }
+    return fd_ >= 0 || Fail(errno);
+  }
+
+  bool Write(const uint8_t* p, size_t n) { return WriteAll(fd_, p, n, err_) || Fail(err_); }
+
+  // Closes the file and renames it onto the target.
+  bool Finish() {
+    if (exists_ && ::fchmod(fd_, mode_) != 0) return Fail(errno);
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) return Fail(errno);
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) return Fail(errno);
+    temp_.clear();
+    return true;
+  }
+
+  int error() const { return err_; }
+
+ private:
+  bool Fail(int err) {
+    err_ = err;
+    return false;
+  }
+  std::string target_;
+  std::string temp_;
+  int fd_ = -1;
+  int err_ = 0;
+  bool exists_ = false;
+  mode_t mode_ = 0;
+};
+
+}  // namespace
+
 std::string WriteFileReplacing(const std::string& path, const std::vector<ByteSpan>& parts) {
   if (path.empty()) return "Could not write the file: no file name was given.";
+  ReplacingWrite out;
+  bool good = out.Open(path);
+  for (const ByteSpan& part : parts) good = good && out.Write(part.data, part.size);
+  good = good && out.Finish();
+  return good ? std::string() : ErrorText(path, out.error());
+}
 
-  // Write where an ordinary overwrite would: through a symbolic link to the
-  // file it names.
-  std::string target = path;
+bool CopyFile(const std::string& source, const std::string& target) {
+  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
   struct stat st {};
-  bool exists = false;
-  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    if (char* real = ::realpath(path.c_str(), nullptr)) {
-      target = real;
-      std::free(real);
+  bool good = ::fstat(in, &st) == 0 && S_ISREG(st.st_mode);
+  // One piece in memory at a time, however large the file: a copy of a
+  // large image must not need the image's size in memory.
+  std::unique_ptr<uint8_t[]> piece(good ? new (std::nothrow) uint8_t[kCopyPieceBytes] : nullptr);
+  good = good && piece != nullptr;
+  ReplacingWrite out;
+  good = good && out.Open(target);
+  while (good) {
+    const ssize_t got = ::read(in, piece.get(), kCopyPieceBytes);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      good = got == 0;
+      break;
     }
+    good = out.Write(piece.get(), static_cast<size_t>(got));
   }
-  if (::stat(target.c_str(), &st) == 0) {
-    exists = true;
-    if (S_ISDIR(st.st_mode)) return ErrorText(path, EISDIR);
-    if (::access(target.c_str(), W_OK) != 0) return ErrorText(path, errno);
-  }
-
-  // A new file beside the target, renamed onto it when complete.
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = JoinPath(FolderOf(target), ".~vt" + std::to_string(::getpid()) + "-" +
-                                          std::to_string(g_tempCounter++) + ".tmp");
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) return ErrorText(path, errno);
-
-  int err = 0;
-  bool good = true;
-  for (const ByteSpan& part : parts) {
-    if (!good) break;
-    good = WriteAll(fd, part.data, part.size, err);
-  }
-  if (good && exists && ::fchmod(fd, st.st_mode & 07777) != 0) {
-    good = false;
-    err = errno;
-  }
-  if (::close(fd) != 0 && good) {
-    good = false;
-    err = errno;
-  }
-  if (good && ::rename(temp.c_str(), target.c_str()) != 0) {
-    good = false;
-    err = errno;
-  }
-  if (!good) {
-    ::unlink(temp.c_str());
-    return ErrorText(path, err);
-  }
-  return {};
+  ::close(in);
+  return good && out.Finish();
 }
 
 }  // namespace vt

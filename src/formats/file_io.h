@@ -15,7 +15,12 @@ bool DeleteFile(const std::string& path);
 // Replaces target by source in one atomic rename, only when source exists.
 // A failed replace leaves the target as it was. Returns true on success.
 bool ReplaceFile(const std::string& source, const std::string& target);
-// Copies source over target (overwriting). Returns true on success.
+// Copies source over target, in pieces of kCopyPieceBytes, so a file of any
+// size needs only one piece in memory. The copy is written beside the target
+// and renamed onto it when whole (the target is overwritten, a symbolic link
+// written through); a failed read or write leaves the target as it was and
+// no partial file behind. Returns true on success.
+inline constexpr size_t kCopyPieceBytes = size_t{4} << 20;
 bool CopyFile(const std::string& source, const std::string& target);
 // Length of a file in bytes, -1 when it cannot be read.
 int64_t FileLength(const std::string& path);

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 
 #include "app/picture_box.h"
+#include "app/picture_file.h"
 #include "core/ModVT.h"
 #include "core/slots.h"
 #include "core/workfiles.h"
@@ -16,6 +17,7 @@
 #include "formats/effect_files.h"
 #include "formats/working_bitmap.h"
 #include "platform/platform.h"
+#include "processor/examine_stage.h"
 #include "processor/examine_workfile.h"
 #include "processor/frmExamine.h"
 #include "processor/ops/magnify.h"
@@ -24,6 +26,9 @@ namespace vt {
 
 namespace {
 QString Whole(Single v) { return QString::number(static_cast<long long>(v)); }
+
+constexpr const char* kUnreadable =
+    "The working image of this slot could not be read. The magnification is not changed.";
 }  // namespace
 
 bool frmExamine::EnlargementAllowed(Single factor) {
@@ -31,9 +36,7 @@ bool frmExamine::EnlargementAllowed(Single factor) {
       examine_detail::PeekWorkingBitmap(SlotFilePath(ModVT::CurrentSlot));
   if (!slot.readable) {
     platform::SetPointer(platform::Pointer::Default);
-    platform::Message("The working image of this slot could not be read. The magnification is "
-                      "not changed.",
-                      "FILE OPEN ERROR");
+    platform::Message(kUnreadable, "FILE OPEN ERROR");
     return false;
   }
   if (!EnlargementFits(slot.width, slot.height, static_cast<double>(factor))) {
@@ -52,49 +55,80 @@ void frmExamine::ReSizeImage() {
     Magnification -= 1;
     return;
   }
+  const char* doing = "change the magnification of";
   const std::string slot = SlotFilePath(ModVT::CurrentSlot);
   const std::string expand = EnlargementFilePath();
-  ReadBitmapHeader(slot);
-  ReadWorkingPixels(slot);
-  DeleteFile(expand);
-  magModeShown_ = ModVT::MagMode;
-  // The enlargement is written over the window's own work bytes, so their
-  // storage is reused rather than a fresh block cleared on one thread.
-  PixelBlock big;
-  big.bytes = std::move(WorkBytes);
-  ::vt::ReSizeImageInto(BlockFromState(), static_cast<int>(Magnification), magModeShown_, big);
-  // An enlargement that cannot be written or shown is reported and
-  // the slot is shown 1:1 again, rather than leaving a view that its header
-  // values and pixel block do not describe.
-  TemplateStatus status = TemplateStatus::Ok;
-  bool written = WriteEnlargement(big, &status);
-  bool shown = written && ReadBitmapHeader(expand) &&
-               ui_.picMark->LoadPicture(QString::fromStdString(expand));
-  if (!shown) {
-    DeleteFile(expand);
-    Magnification = 1;
-    ShowSlotFile();
-    // The work bytes held the enlargement; they describe the slot on show again.
-    WorkBytes = ModVT::PixelBytes;
-    platform::SetPointer(platform::Pointer::Default);
-    if (status != TemplateStatus::Ok)
-      platform::Message(std::string("The bitmap template \"") + kGreyTemplateName +
-                            "\" beside the program is missing or "
-                            "damaged. The image is shown without magnification.",
-                        "FILE OPEN ERROR");
-    else
-      platform::Message(std::string("The enlarged image \"") + kEnlargementFile + "\" could not be " +
-                            std::string(written ? "read back for display" : "written") +
-                            ". The image is shown without magnification.",
-                        written ? "FILE OPEN ERROR" : "DATA SAVE ERROR");
-    return;
+  const int mode = ModVT::MagMode;
+  // The enlargement is made in full, its file under a staging name and its
+  // picture, before it replaces what is shown: without the memory for any
+  // of it the step is refused and the view stays as it was.
+  Outcome<PixelBlock> big = [&]() -> Outcome<PixelBlock> {
+    Outcome<PixelBlock> source = examine_detail::ReadBlockOf(slot, doing, kUnreadable);
+    if (!source) return source;
+    return examine_detail::Computed(
+        [&] {
+          // Written over the window's own work bytes, so their storage is
+          // reused rather than a fresh block cleared on one thread.
+          PixelBlock out;
+          out.bytes = std::move(WorkBytes);
+          ::vt::ReSizeImageInto(source.value(), static_cast<int>(Magnification), mode, out);
+          return out;
+        },
+        doing);
+  }();
+  if (!big) {
+    if (ShortOfMemory(big.failure())) return RefuseForMemory(big.failure());
+    return EnlargementFailed(false, TemplateStatus::Ok, big.failure().text, big.failure().caption);
   }
+  const std::string staged = examine_detail::StagingPath(kEnlargementFile);
+  TemplateStatus status = TemplateStatus::Ok;
+  if (!WriteNewWorkingBitmap(staged, ModVT::AppPath, big.value(), &status) ||
+      !FileExists(staged)) {
+    DeleteFile(staged);
+    return EnlargementFailed(false, status);
+  }
+  Outcome<QImage> picture = examine_detail::PictureOf(staged, doing, "");
+  if (!picture) {
+    DeleteFile(staged);
+    if (ShortOfMemory(picture.failure())) return RefuseForMemory(picture.failure());
+    return EnlargementFailed(true, status);
+  }
+  if (!ReplaceFile(staged, expand)) {
+    DeleteFile(staged);
+    return EnlargementFailed(false, status);
+  }
+  ReadBitmapHeader(expand);
+  magModeShown_ = static_cast<Integer>(mode);
+  ui_.picMark->SetPicture(picture.value());
   SizeCheck();
-  WorkBytes = std::move(big.bytes);
-  ModVT::PixelBytes = WorkBytes;
+  ModVT::PixelBytes = big.value().bytes;
+  WorkBytes = std::move(big.value().bytes);
   ui_.txbWidth->setText(Whole(ModVT::ImageWidth));
   ui_.txbHeight->setText(Whole(ModVT::ImageHeight));
   platform::SetPointer(platform::Pointer::Default);
+}
+
+void frmExamine::EnlargementFailed(bool written, TemplateStatus status, const std::string& text,
+                                   const std::string& caption) {
+  // An enlargement that cannot be made, written or shown is reported and the
+  // slot is shown 1:1 again, rather than leaving a view that its header
+  // values and pixel block do not describe.
+  DeleteFile(EnlargementFilePath());
+  Magnification = 1;
+  ShowSlotFile();
+  platform::SetPointer(platform::Pointer::Default);
+  if (!text.empty())
+    platform::Message(text, caption);
+  else if (status != TemplateStatus::Ok)
+    platform::Message(std::string("The bitmap template \"") + kGreyTemplateName +
+                          "\" beside the program is missing or "
+                          "damaged. The image is shown without magnification.",
+                      "FILE OPEN ERROR");
+  else
+    platform::Message(std::string("The enlarged image \"") + kEnlargementFile + "\" could not be " +
+                          std::string(written ? "read back for display" : "written") +
+                          ". The image is shown without magnification.",
+                      written ? "FILE OPEN ERROR" : "DATA SAVE ERROR");
 }
 
 bool frmExamine::CommitMagnified() {

@@ -5,6 +5,12 @@
 // read here. Every effect starts again from the slot file, so effects never
 // stack. Which effect is on is held in one place, activeEffect_; the check
 // marks, the toolbar buttons and EffectActive follow it.
+//
+// Each effect is made in full (its pixel block, its file under a staging
+// name, its picture) before it replaces the view on show. Where memory runs
+// out on the way the click is refused with one message, and the toggles,
+// the magnification, the mark, the picture and the pixel block stay as they
+// were before it; the effect file on disk is still the one they describe.
 #include <QAction>
 #include <QLineEdit>
 #include <QToolButton>
@@ -18,6 +24,7 @@
 #include "formats/effect_files.h"
 #include "formats/working_bitmap.h"
 #include "platform/platform.h"
+#include "processor/examine_stage.h"
 #include "processor/examine_workfile.h"
 #include "processor/frmExamine.h"
 #include "processor/ops/effects.h"
@@ -52,9 +59,6 @@ const ToggleRow kToggles[] = {
     {7, Effect::PseudoColor},   {8, Effect::Deconvolution}, {13, Effect::Rotate90},
     {14, Effect::Rotate180},    {15, Effect::FlipVert}, {16, Effect::FlipHor}};
 
-// The slot file's name in the working folder, as CopyToDummy takes it.
-std::string SlotName() { return SlotFileName(ModVT::CurrentSlot); }
-
 QString Whole(Single v) { return QString::number(static_cast<long long>(v)); }
 
 void WriteFailed(frmExamine& w, TemplateStatus status, const std::string& templateName) {
@@ -72,11 +76,31 @@ bool ReadSlotBlock() {
   return ok;
 }
 
-// Switched off: the effect file goes, the slot file comes back on show.
-// Each step that fails is skipped.
-void SwitchOff(frmExamine& w) {
-  DeleteFile(EffectFilePath());
-  w.ShowSlotFile();
+// What could not be done, for a refusal for lack of memory.
+const char* DoingOf(Effect e) {
+  switch (e) {
+    case Effect::Raster: return "show the luminance raster of";
+    case Effect::Edge: return "show the edge detection of";
+    case Effect::Negative: return "show the negative of";
+    case Effect::PseudoColor: return "show the pseudo-colours of";
+    case Effect::Deconvolution: return "deconvolve";
+    case Effect::Rotate90: return "rotate by 90 degrees";
+    case Effect::Rotate180: return "rotate by 180 degrees";
+    case Effect::FlipVert: return "flip vertically";
+    case Effect::FlipHor: return "flip horizontally";
+    default: return "show";
+  }
+}
+
+// An effect's file, written under its staging name, and its picture.
+Outcome<examine_detail::StagedView> WithPicture(PixelBlock block, const std::string& file,
+                                                std::string_view doing) {
+  Outcome<QImage> picture = examine_detail::PictureOf(file, doing, "The effect is not shown.");
+  if (!picture) {
+    DeleteFile(file);
+    return picture.failure();
+  }
+  return examine_detail::StagedView{std::move(block), file, picture.take()};
 }
 
 }  // namespace
@@ -86,11 +110,20 @@ void SwitchOff(frmExamine& w) {
 // pixels.
 template <typename Op>
 void frmExamine::ComputeOverCopy(Op op) {
-  if (!CopyToDummy(SlotName())) return CopyToDummyFailed();
-  WorkBytes = op(BlockFromState()).bytes;
-  ModVT::PixelBytes = WorkBytes;
-  if (!WriteEffectBlock()) return EffectNotWritten();
-  ShowEffectFile();
+  const char* doing = DoingOf(activeEffect_);
+  const std::string slot = SlotFilePath(ModVT::CurrentSlot);
+  Outcome<PixelBlock> made = [&]() -> Outcome<PixelBlock> {
+    Outcome<PixelBlock> source = examine_detail::ReadBlockOf(slot, doing, kSlotUnreadable);
+    if (!source) return source;
+    return examine_detail::Computed([&] { return op(source.value()); }, doing);
+  }();
+  if (!made) return StagingFailed(made.failure());
+  const std::string staged = examine_detail::StagingPath(kEffectFile);
+  if (!CopyFile(slot, staged) || !WriteEffectPixels(staged, made.value().bytes)) {
+    DeleteFile(staged);
+    return EffectNotWritten();
+  }
+  ShowStagedEffect(WithPicture(made.take(), staged, doing), false);
 }
 
 frmExamine::ToolEffect frmExamine::EffectOfToolItem(int index) {
@@ -138,6 +171,7 @@ void frmExamine::StepMagnification(int step) {
   // on show stay as they are.
   if (step > 0 && (Magnification > 5 || !EnlargementAllowed(Magnification + 1))) return;
   if (step < 0 && (Magnification == 1 || !EnlargementAllowed(Magnification - 1))) return;
+  BeginClick();
   ClearCheck();
   ClearMark();
   Magnification += step > 0 ? 1 : -1;
@@ -148,6 +182,7 @@ void frmExamine::ToggleEffect(int index) {
   const ToolEffect t = EffectOfToolItem(index);
   if (t == ToolEffect::None || t == ToolEffect::Deconvolution) return;
   const bool pixelEffect = index >= 4 && index <= 7;
+  BeginClick();
   // An effect is computed from the slot's own pixels, so it is shown 1:1.
   Magnification = 1;
   // The pixel effects clear the mark; the rotations and flips keep it
@@ -176,16 +211,6 @@ void frmExamine::ToggleEffect(int index) {
   if (pixelEffect) platform::SetPointer(platform::Pointer::Default);
 }
 
-bool frmExamine::CopyToDummy(const std::string& name) {
-  // Each step runs even when the one before failed.
-  const std::string dummy = EffectFilePath();
-  bool ok = DeleteFile(dummy);
-  ok = CopyFile(WorkFilePath(name), dummy) && ok;
-  ok = ReadBitmapHeader(dummy) && ok;
-  ok = ReadWorkingPixels(dummy) && ok;
-  return ok;
-}
-
 void frmExamine::ShowSlotFile() {
   const std::string slot = SlotFilePath(ModVT::CurrentSlot);
   ReadSlotBlock();
@@ -204,17 +229,6 @@ void frmExamine::CopyToDummyFailed() {
 
 void frmExamine::EffectNotWritten() { EffectFailed(kEffectNotWritten, kSaveError); }
 
-bool frmExamine::ShowEffectFile() {
-  if (!ui_.picMark->LoadPicture(QString::fromStdString(EffectFilePath()))) {
-    // The picture's own refusal names the file and says why (no memory for
-    // the picture, most likely, since the file was just written).
-    EffectFailed(ui_.picMark->loadFailure()->text + " The effect is not shown.", kOpenError);
-    return false;
-  }
-  SizeCheck();
-  return true;
-}
-
 void frmExamine::EffectFailed(const std::string& text, const std::string& caption) {
   // Nothing half-made stays behind: no effect checked, no effect file a save
   // or a window switch could take, and the slot on show again.
@@ -225,64 +239,135 @@ void frmExamine::EffectFailed(const std::string& text, const std::string& captio
   platform::Message(text, caption);
 }
 
+void frmExamine::StagingFailed(const Failure& f) {
+  if (ShortOfMemory(f)) return RefuseForMemory(f);
+  EffectFailed(f.text, f.caption);
+}
+
+void frmExamine::ShowStagedEffect(Outcome<examine_detail::StagedView> staged, bool turned) {
+  if (!staged) return StagingFailed(staged.failure());
+  examine_detail::StagedView& v = staged.value();
+  if (!ReplaceFile(v.file, EffectFilePath())) {
+    DeleteFile(v.file);
+    return EffectNotWritten();
+  }
+  // The quarter turn's header values are the turned image's; every other
+  // effect keeps the slot's size and header.
+  if (turned) {
+    SetStateFromBlock(std::move(v.block));
+  } else {
+    ReadBitmapHeader(SlotFilePath(ModVT::CurrentSlot));
+    ModVT::PixelBytes = std::move(v.block.bytes);
+  }
+  ui_.picMark->SetPicture(v.picture);
+  v.picture = QImage();
+  SizeCheck();
+}
+
+void frmExamine::ShowStagedSlot(examine_detail::StagedView& v) {
+  ReadBitmapHeader(v.file);
+  ModVT::PixelBytes = std::move(v.block.bytes);
+  ui_.picMark->SetPicture(v.picture);
+  v.picture = QImage();
+  SizeCheck();
+  ui_.txbWidth->setText(Whole(ModVT::ImageWidth));
+  ui_.txbHeight->setText(Whole(ModVT::ImageHeight));
+}
+
+void frmExamine::BeginClick() { beforeClick_ = {activeEffect_, Magnification, MarkActive}; }
+
+void frmExamine::RefuseForMemory(const Failure& f) {
+  // The picture, the pixel block and the header values were never replaced:
+  // only what the click set before the memory was asked for goes back.
+  SetActiveEffect(beforeClick_.effect);
+  Magnification = beforeClick_.magnification;
+  MarkActive = beforeClick_.markActive;
+  if (MarkActive) ShowMarkReadouts();
+  ShowFailure(f);
+}
+
+void frmExamine::SwitchOff() {
+  // The slot's own view is made before the effect's goes; without the
+  // memory for it the effect stays on. Any other failing step is skipped.
+  Outcome<examine_detail::StagedView> slot = examine_detail::StageSlotView("show", kSlotUnreadable);
+  if (!slot && ShortOfMemory(slot.failure())) return RefuseForMemory(slot.failure());
+  DeleteFile(EffectFilePath());
+  if (slot)
+    ShowStagedSlot(slot.value());
+  else
+    ShowSlotFile();
+}
+
 void frmExamine::Raster() {
-  if (activeEffect_ != ToolEffect::Raster) return SwitchOff(*this);
+  if (activeEffect_ != ToolEffect::Raster) return SwitchOff();
   // Cycles outside 0..128 are limited by the operation itself.
   ComputeOverCopy([](const PixelBlock& b) { return ::vt::Raster(b, ModVT::RasterCycles); });
 }
 
 void frmExamine::Edge() {
-  if (activeEffect_ != ToolEffect::Edge) return SwitchOff(*this);
+  if (activeEffect_ != ToolEffect::Edge) return SwitchOff();
   ComputeOverCopy([](const PixelBlock& b) { return ::vt::Edge(b); });
 }
 
 void frmExamine::Negative() {
-  if (activeEffect_ != ToolEffect::Negative) return SwitchOff(*this);
+  if (activeEffect_ != ToolEffect::Negative) return SwitchOff();
   ComputeOverCopy([](const PixelBlock& b) { return ::vt::Negative(b); });
 }
 
 void frmExamine::PseudoColor() {
-  if (activeEffect_ != ToolEffect::PseudoColor) return SwitchOff(*this);
+  if (activeEffect_ != ToolEffect::PseudoColor) return SwitchOff();
   // The grey values stay the slot's; only the palette changes.
-  if (!ReadSlotBlock()) return EffectFailed(kSlotUnreadable, kOpenError);
+  const char* doing = DoingOf(activeEffect_);
+  Outcome<PixelBlock> slot =
+      examine_detail::ReadBlockOf(SlotFilePath(ModVT::CurrentSlot), doing, kSlotUnreadable);
+  if (!slot) return StagingFailed(slot.failure());
+  const std::string staged = examine_detail::StagingPath(kEffectFile);
   TemplateStatus status = TemplateStatus::Ok;
-  if (!WritePseudoColorEffect(&status))
+  if (!WritePseudoColorFile(staged, ModVT::AppPath, slot.value(), ModVT::PseudoColorScheme,
+                            &status)) {
+    DeleteFile(staged);
     return WriteFailed(*this, status, PseudoColorTemplateName(ModVT::PseudoColorScheme));
-  ShowEffectFile();
+  }
+  ShowStagedEffect(WithPicture(slot.take(), staged, doing), false);
 }
 
 void frmExamine::Rotate90() {
   platform::PointerScope hourglass(platform::Pointer::Hourglass);
-  if (activeEffect_ != ToolEffect::Rotate90) return SwitchOff(*this);
-  if (!ReadSlotBlock()) return EffectFailed(kSlotUnreadable, kOpenError);
-  PixelBlock turned = ::vt::Rotate90(BlockFromState());
-  WorkBytes = turned.bytes;
-  // Every header value becomes the turned image's, and the effect file is a
-  // new working bitmap of the turned size. A failed write shows the slot
-  // again, header values included.
-  SetStateFromBlock(std::move(turned));
+  if (activeEffect_ != ToolEffect::Rotate90) return SwitchOff();
+  const char* doing = DoingOf(activeEffect_);
+  Outcome<PixelBlock> turned = [&]() -> Outcome<PixelBlock> {
+    Outcome<PixelBlock> slot =
+        examine_detail::ReadBlockOf(SlotFilePath(ModVT::CurrentSlot), doing, kSlotUnreadable);
+    if (!slot) return slot;
+    return examine_detail::Computed([&] { return ::vt::Rotate90(slot.value()); }, doing);
+  }();
+  if (!turned) return StagingFailed(turned.failure());
+  // The effect file is a new working bitmap of the turned size, and every
+  // header value becomes the turned image's once it is shown.
+  const std::string staged = examine_detail::StagingPath(kEffectFile);
   TemplateStatus status = TemplateStatus::Ok;
-  if (!WriteRotatedEffect(&status)) return WriteFailed(*this, status, kGreyTemplateName);
-  if (!ShowEffectFile()) return;
-  ui_.txbWidth->setText(Whole(ModVT::ImageWidth));
-  ui_.txbHeight->setText(Whole(ModVT::ImageHeight));
+  if (!WriteNewWorkingBitmap(staged, ModVT::AppPath, turned.value(), &status)) {
+    DeleteFile(staged);
+    return WriteFailed(*this, status, kGreyTemplateName);
+  }
+  ShowStagedEffect(WithPicture(turned.take(), staged, doing), true);
 }
 
 void frmExamine::Rotate180() {
   platform::PointerScope hourglass(platform::Pointer::Hourglass);
-  if (activeEffect_ != ToolEffect::Rotate180) return SwitchOff(*this);
+  if (activeEffect_ != ToolEffect::Rotate180) return SwitchOff();
   ComputeOverCopy([](const PixelBlock& b) { return ::vt::Rotate180(b); });
 }
 
 void frmExamine::FlipVert() {
   platform::PointerScope hourglass(platform::Pointer::Hourglass);
-  if (activeEffect_ != ToolEffect::FlipVert) return SwitchOff(*this);
+  if (activeEffect_ != ToolEffect::FlipVert) return SwitchOff();
   ComputeOverCopy([](const PixelBlock& b) { return ::vt::FlipVert(b); });
 }
 
 void frmExamine::FlipHor() {
   platform::PointerScope hourglass(platform::Pointer::Hourglass);
-  if (activeEffect_ != ToolEffect::FlipHor) return SwitchOff(*this);
+  if (activeEffect_ != ToolEffect::FlipHor) return SwitchOff();
   ComputeOverCopy([](const PixelBlock& b) { return ::vt::FlipHor(b); });
 }
 

@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <algorithm>
+#include <new>
 
 #include "app/busy_scope.h"
 #include "app/twips.h"
@@ -203,7 +204,13 @@ void frmDeConv::cmdApply_Click() {
 }
 
 bool frmDeConv::RunDeconvolve() {
-  PixelBlock block = BlockFromState();
+  PixelBlock block;
+  try {
+    block = BlockFromState();
+  } catch (const std::bad_alloc&) {
+    shortOfMemory_ = true;
+    return false;
+  }
   const DeconvRule rule = ModVT::DeconvMode == 0 ? DeconvRule::DeepSky : DeconvRule::Standard;
   const DeconvParams params = DeconvParams::EightBit(ModVT::DeconvRadius, rule);
   DeconvCallbacks cb;
@@ -218,6 +225,10 @@ bool frmDeConv::RunDeconvolve() {
     ui_.lblError->setText(Q(DeconvErrorText(percent)));
   };
   const DeconvResult result = Deconvolve(block, params, cb);
+  if (result.shortOfMemory) {
+    shortOfMemory_ = true;
+    return false;
+  }
   if (result.end == DeconvEnd::Refused) {
     platform::Message(result.problem.empty() ? std::string("The image could not be deconvolved.")
                                              : result.problem,

@@ -61,6 +61,10 @@ class frmDeConv : public QDialog {
   // True when a run went to its end (pass limit or stop rule) and the
   // dialog then closed without a cancel: the pixel block holds the result.
   bool RunFinished() const { return finished_; }
+  // True when Apply's run was refused for lack of memory (for the copy of
+  // the pixel block or the engine's work buffers): nothing was changed and
+  // the dialog closed; the owner says so.
+  bool RanShortOfMemory() const { return shortOfMemory_; }
 
   // Every way of closing (Cancel, Esc, the close box, accept) ends here.
   // During a run the close is only requested: the cancel flag is set and
@@ -83,6 +87,7 @@ class frmDeConv : public QDialog {
   bool running_ = false;
   bool closeRequested_ = false;
   bool finished_ = false;
+  bool shortOfMemory_ = false;
   Controls ui_;
   Integer Cancelled = -1;
 };

@@ -343,7 +343,7 @@ void frmExamine::DisplayImage(int n) {
   ReadWorkingPixels(f);
   ui_.txbWidth->setText(QString::number(static_cast<long long>(ModVT::ImageWidth)));
   ui_.txbHeight->setText(QString::number(static_cast<long long>(ModVT::ImageHeight)));
-  ui_.picMark->ShowPicture(f);
+  ui_.picMark->ShowPicture(f, {ModVT::SlotNames[n]});
   SizeCheck();
   ModVT::CurrentSlot = static_cast<Integer>(n);
   ModVT::CurrentImageName = ModVT::SlotNames[n];

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/menu_table.h"
+#include "formats/outcome.h"
 #include "pixels/numbers.h"
 
 class QAction;
@@ -28,6 +29,10 @@ namespace vt {
 class ImageList;
 class ImageView;
 class PictureBox;
+enum class TemplateStatus;
+namespace examine_detail {
+struct StagedView;
+}
 
 // One toolbar button: its 1-based number, key, tooltip and kind. What a key
 // runs is the menu item whose row in a menu table names it.
@@ -164,23 +169,35 @@ class frmExamine : public QMainWindow {
   // The toggle of a Tools item (4 to 7, 13 to 16) and its routine.
   static ToolEffect EffectOfToolItem(int index);
   void ToggleEffect(int index);
-  // Starts the effect file "dummy.bmp" from the working file name and reads
-  // its header and pixel block; false when a step failed.
-  bool CopyToDummy(const std::string& name);
   // The slot file back on show: its header values, its pixel block, the
   // picture and the view (the path of an effect switched off).
   void ShowSlotFile();
   // An effect that could not be switched on: the message, no effect checked,
   // the effect file removed and the slot shown again.
   void EffectFailed(const std::string& text, const std::string& caption);
-  // Why CopyToDummy failed (the slot file unreadable, or the effect file
-  // not written), reported through EffectFailed.
+  // Why the slot file could not be copied for an effect (the slot file
+  // unreadable, or the effect file not written), reported through EffectFailed.
   void CopyToDummyFailed();
   // "dummy.bmp" could not be written, reported through EffectFailed.
   void EffectNotWritten();
-  // The effect file into picMark and the view fitted to it; an effect file
-  // that cannot be read is reported through EffectFailed (false).
-  bool ShowEffectFile();
+  // A staged effect (its file under the staging name, its block and its
+  // picture) becomes the effect on show: the file renamed onto "dummy.bmp",
+  // the block and header values (the turned image's after the quarter turn,
+  // else the slot's) and the picture. A refusal is reported as StagingFailed.
+  void ShowStagedEffect(Outcome<examine_detail::StagedView> staged, bool turned);
+  // The staged slot view on show: its header values, block and picture.
+  void ShowStagedSlot(examine_detail::StagedView& view);
+  // A refusal while an effect was being made: for lack of memory
+  // RefuseForMemory, any other through EffectFailed.
+  void StagingFailed(const Failure& f);
+  // Keeps what a Tools click may change before it asks for memory, and puts
+  // it back with the message when the memory is refused: the toggles, the
+  // magnification and the mark. The picture, the pixel block and the header
+  // values are only replaced once the new ones are all made.
+  void BeginClick();
+  void RefuseForMemory(const Failure& f);
+  // An effect switched off: the slot file on show again.
+  void SwitchOff();
   void Raster();
   void Edge();
   void Negative();
@@ -200,6 +217,11 @@ class frmExamine : public QMainWindow {
   // bitmap is readable and the enlargement has at most 10,000,000 pixels.
   // Reports a refusal; leaves the shared header values as they are.
   bool EnlargementAllowed(Single factor);
+  // An enlargement that could not be made, written (written false) or read
+  // back: reported (text and caption, when given, else by the template's
+  // status), and the slot shown 1:1 again.
+  void EnlargementFailed(bool written, TemplateStatus status,
+                         const std::string& text = {}, const std::string& caption = {});
 
   // --- pixel marking and the XY profile (examine_mark.cpp) ---
   void Profile();
@@ -214,6 +236,10 @@ class frmExamine : public QMainWindow {
   // deconvolution dialog runs on a copy of the slot's block, and a finished
   // run is shown as the effect file "dummy.bmp".
   void ToggleDeconvolution();
+  // A run refused for lack of memory: the view before the click read back
+  // from its file (the toggles, the magnification and the mark with it),
+  // then the message.
+  void RestoreAfterRun(const Failure& f);
 
   // --- dialogs of the Tools menu (examine_dialogs.cpp) ---
   void ShowImageInformation();
@@ -276,6 +302,13 @@ class frmExamine : public QMainWindow {
   bool unloaded_ = false;
   // True while the deconvolution toggle has its dialog open.
   bool deconvBusy_ = false;
+  // What the Tools click in progress found (see BeginClick).
+  struct ClickState {
+    ToolEffect effect = ToolEffect::None;
+    Single magnification = 1;
+    bool markActive = false;
+  };
+  ClickState beforeClick_;
 };
 
 }  // namespace vt

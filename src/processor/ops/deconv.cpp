@@ -137,6 +137,7 @@ DeconvResult DeconvEngine::Impl::Run(T* data, size_t stride, Long W, Long H, con
     if (staged) b.Reserve(plane);
   } catch (const std::bad_alloc&) {
     res.problem = "Not enough memory for the deconvolution.";
+    res.shortOfMemory = true;
     return res;
   }
   const Long Wp = job.Wp;

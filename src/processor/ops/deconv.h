@@ -83,6 +83,7 @@ struct DeconvResult {
   std::vector<Single> err;   // err(j) = E / E1 x 100 of every pass run
   Single firstErrorSum = 0;  // E1 (1 when the first pass's sum was 0)
   std::string problem;       // why the input was refused
+  bool shortOfMemory = false;  // refused because the work buffers could not be had
   // Diagnostic: pixel updates whose Standard weight needed the library's
   // sin because the fast bracket could not decide the value.
   int64_t librarySinCalls = 0;
