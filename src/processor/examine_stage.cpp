@@ -23,14 +23,15 @@ Outcome<PixelBlock> ReadBlockOf(const std::string& path, std::string_view doing,
                                 const std::string& unreadableText) {
   if (!PeekWorkingBitmap(path).readable) return Failure{unreadableText, "FILE OPEN ERROR"};
   const BitmapHeader h = ReadBitmapHeaderOf(path);
-  Outcome<WorkingPixels> read = ReadWorkingPixelsOf(path, h.pixelDataSize);
-  if (!read) return NoMemoryFor(doing);
-  if (!read.value().complete) return Failure{unreadableText, "FILE OPEN ERROR"};
+  if (!h.ok()) return Failure{unreadableText, "FILE OPEN ERROR"};
+  WorkingPixels read = ReadWorkingPixelsOf(path, h.pixelDataSize);
+  if (read.noMemory) return NoMemoryFor(doing);
+  if (!read.ok()) return Failure{unreadableText, "FILE OPEN ERROR"};
   PixelBlock b;
   b.width = static_cast<int32_t>(h.width);
   b.height = static_cast<int32_t>(h.height);
   b.stride = static_cast<int32_t>(h.stride);
-  b.bytes = std::move(read.value().bytes);
+  b.bytes = std::move(read.bytes);
   return b;
 }
 

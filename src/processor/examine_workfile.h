@@ -6,9 +6,6 @@
 #include <cstdint>
 #include <string>
 
-#include "core/workfiles.h"
-#include "core/image_files.h"
-#include "formats/bitmap_input.h"
 #include "formats/working_bitmap.h"
 
 namespace vt::examine_detail {
@@ -19,18 +16,11 @@ struct WorkingBitmapPeek {
   double height = 0;
 };
 
+// Through the one checked reader of working bitmaps: every size in the
+// header is checked against the file's length.
 inline WorkingBitmapPeek PeekWorkingBitmap(const std::string& path) {
-  uint8_t h[kBitmapHeaderBytes] = {};
-  WorkingBitmapPeek peek;
-  if (ReadAt(path, 0, h, sizeof h) != static_cast<int64_t>(sizeof h)) return peek;
-  const BitmapFields f = ParseBitmapFields(h, sizeof h);
-  // The pixel block lies at offset 1078 and is bfSize - bfOffBits long, as
-  // the window reads it.
-  const int64_t dataSize = static_cast<int64_t>(f.fileSize) - static_cast<int64_t>(f.pixelOffset);
-  peek.width = f.width;
-  peek.height = f.heightRaw;
-  peek.readable = dataSize >= 0 && FileLength(path) >= kWorkingHeaderSize + dataSize;
-  return peek;
+  const BitmapHeader h = ReadBitmapHeaderOf(path);
+  return {h.ok(), static_cast<double>(h.width), static_cast<double>(h.height)};
 }
 
 }  // namespace vt::examine_detail
