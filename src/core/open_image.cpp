@@ -21,91 +21,6 @@ int Refuse(const std::string& text, const char* caption) {
   return -1;
 }
 
-// What the readers change of the shared image state on their way to a new
-// slot, held from before the open so that a refused open gives it all back:
-// the full-depth data and its range, the header cards, the pixel block's
-// header values. The data is shared with its slot, so holding it costs no
-// memory. The pixel block is not held (the windows empty it before a large
-// read, and read the shown slot's block again after a refusal); a block the
-// refused image left in it is given back to the system.
-class ImageStateBefore {
- public:
-  explicit ImageStateBefore(int slot)
-      : slot_(slot),
-        data_(ModVT::ImageData),
-        dataMin_(ModVT::DataMin),
-        dataMax_(ModVT::DataMax),
-        displayScale_(ModVT::DisplayScale),
-        pixelType_(ModVT::PixelType),
-        slotPixelType_(ModVT::SlotPixelType[static_cast<size_t>(slot)]),
-        cards_(ModVT::FitsHeaderCards),
-        cardCount_(ModVT::FitsCardCount),
-        headerValid_(ModVT::FitsHeaderValid),
-        fileSizeText_(ModVT::FitsFileSizeText),
-        width_(ModVT::ImageWidth),
-        height_(ModVT::ImageHeight),
-        rowStride_(ModVT::RowStride),
-        pixelDataOffset_(ModVT::PixelDataOffset),
-        bmpFileSize_(ModVT::BmpFileSize),
-        pixelDataSize_(ModVT::PixelDataSize),
-        aspectRatio_(ModVT::AspectRatio),
-        bitsPerPixel_(ModVT::BitsPerPixel),
-        infoHeaderSize_(ModVT::BmpInfoHeaderSize),
-        pixels_(ModVT::PixelBytes.data()),
-        pixelCount_(ModVT::PixelBytes.size()) {}
-
-  // Before a reader that may build the new image's pixel block.
-  void PixelsMayChange() { pixelsMayChange_ = true; }
-
-  // The refusal: everything back, the new slot's working bitmap deleted.
-  int GiveBack() {
-    ModVT::ImageData = std::move(data_);
-    ModVT::DataMin = dataMin_;
-    ModVT::DataMax = dataMax_;
-    ModVT::DisplayScale = displayScale_;
-    ModVT::PixelType = pixelType_;
-    ModVT::SlotPixelType[static_cast<size_t>(slot_)] = slotPixelType_;
-    ModVT::FitsHeaderCards = std::move(cards_);
-    ModVT::FitsCardCount = cardCount_;
-    ModVT::FitsHeaderValid = headerValid_;
-    ModVT::FitsFileSizeText = std::move(fileSizeText_);
-    ModVT::ImageWidth = width_;
-    ModVT::ImageHeight = height_;
-    ModVT::RowStride = rowStride_;
-    ModVT::PixelDataOffset = pixelDataOffset_;
-    ModVT::BmpFileSize = bmpFileSize_;
-    ModVT::PixelDataSize = pixelDataSize_;
-    ModVT::AspectRatio = aspectRatio_;
-    ModVT::BitsPerPixel = bitsPerPixel_;
-    ModVT::BmpInfoHeaderSize = infoHeaderSize_;
-    std::vector<uint8_t>().swap(ModVT::SourcePixelBytes);
-    // A block the refused image may have written over or replaced goes; an
-    // emptied block that no reader touched stays as it was.
-    const bool untouchedEmpty =
-        pixelCount_ <= 1 && ModVT::PixelBytes.size() == pixelCount_ && ModVT::PixelBytes.data() == pixels_;
-    if (pixelsMayChange_ && !untouchedEmpty) std::vector<uint8_t>().swap(ModVT::PixelBytes);
-    DeleteFile(SlotFilePath(slot_));
-    return -1;
-  }
-
- private:
-  int slot_;
-  SingleArray2D data_;
-  Single dataMin_, dataMax_, displayScale_;
-  Integer pixelType_, slotPixelType_;
-  std::vector<std::string> cards_;
-  Integer cardCount_;
-  bool headerValid_;
-  std::string fileSizeText_;
-  Single width_, height_;
-  Long rowStride_;
-  int64_t pixelDataOffset_, bmpFileSize_, pixelDataSize_;
-  Single aspectRatio_, bitsPerPixel_, infoHeaderSize_;
-  const uint8_t* pixels_;
-  size_t pixelCount_;
-  bool pixelsMayChange_ = false;
-};
-
 // A reader's refusal as the user is to see it: one for lack of memory names
 // the file being opened (it is in no list yet).
 std::optional<Failure> AsShown(std::optional<Failure> failure, const std::string& title,
@@ -115,7 +30,61 @@ std::optional<Failure> AsShown(std::optional<Failure> failure, const std::string
 }
 }  // namespace
 
-int ReadImageIntoNewSlot(const OpenRoadOptions& options) {
+OpenedImageState::OpenedImageState(int slot)
+    : slot_(slot),
+      data_(ModVT::ImageData),
+      dataMin_(ModVT::DataMin),
+      dataMax_(ModVT::DataMax),
+      displayScale_(ModVT::DisplayScale),
+      pixelType_(ModVT::PixelType),
+      slotPixelType_(ModVT::SlotPixelType[static_cast<size_t>(slot)]),
+      cards_(ModVT::FitsHeaderCards),
+      cardCount_(ModVT::FitsCardCount),
+      headerValid_(ModVT::FitsHeaderValid),
+      fileSizeText_(ModVT::FitsFileSizeText),
+      width_(ModVT::ImageWidth),
+      height_(ModVT::ImageHeight),
+      rowStride_(ModVT::RowStride),
+      pixelDataOffset_(ModVT::PixelDataOffset),
+      bmpFileSize_(ModVT::BmpFileSize),
+      pixelDataSize_(ModVT::PixelDataSize),
+      aspectRatio_(ModVT::AspectRatio),
+      bitsPerPixel_(ModVT::BitsPerPixel),
+      infoHeaderSize_(ModVT::BmpInfoHeaderSize),
+      pixels_(ModVT::PixelBytes.data()),
+      pixelCount_(ModVT::PixelBytes.size()) {}
+
+int OpenedImageState::GiveBack() {
+  ModVT::ImageData = std::move(data_);
+  ModVT::DataMin = dataMin_;
+  ModVT::DataMax = dataMax_;
+  ModVT::DisplayScale = displayScale_;
+  ModVT::PixelType = pixelType_;
+  ModVT::SlotPixelType[static_cast<size_t>(slot_)] = slotPixelType_;
+  ModVT::FitsHeaderCards = std::move(cards_);
+  ModVT::FitsCardCount = cardCount_;
+  ModVT::FitsHeaderValid = headerValid_;
+  ModVT::FitsFileSizeText = std::move(fileSizeText_);
+  ModVT::ImageWidth = width_;
+  ModVT::ImageHeight = height_;
+  ModVT::RowStride = rowStride_;
+  ModVT::PixelDataOffset = pixelDataOffset_;
+  ModVT::BmpFileSize = bmpFileSize_;
+  ModVT::PixelDataSize = pixelDataSize_;
+  ModVT::AspectRatio = aspectRatio_;
+  ModVT::BitsPerPixel = bitsPerPixel_;
+  ModVT::BmpInfoHeaderSize = infoHeaderSize_;
+  std::vector<uint8_t>().swap(ModVT::SourcePixelBytes);
+  // A block the refused image may have written over or replaced goes; an
+  // emptied block that no reader touched stays as it was.
+  const bool untouchedEmpty =
+      pixelCount_ <= 1 && ModVT::PixelBytes.size() == pixelCount_ && ModVT::PixelBytes.data() == pixels_;
+  if (pixelsMayChange_ && !untouchedEmpty) std::vector<uint8_t>().swap(ModVT::PixelBytes);
+  DeleteFile(SlotFilePath(slot_));
+  return -1;
+}
+
+int ReadImageIntoNewSlot(const OpenRoadOptions& options, std::optional<OpenedImageState>* kept) {
   if (ModVT::OpenImageCount >= 10) return Refuse("Only 10 files may be open at once.", "FILE LIMIT");
   ModVT::OpenFailed = false;
   // Linux filters are case-sensitive: the upper-case patterns are offered too.
@@ -147,8 +116,8 @@ int ReadImageIntoNewSlot(const OpenRoadOptions& options) {
   const std::string title = ModVT::CurrentFileTitle;
   const std::string ext = LastThree(title);
   const int n = ModVT::OpenImageCount;
+  OpenedImageState before(n);
   if (IsBitmapExtension(ext)) {
-    ImageStateBefore before(n);
     const std::vector<Failure> refused = CheckBitmapFormat(ModVT::OpenFilePath);
     ShowFailures(refused);
     if (!refused.empty()) return before.GiveBack();
@@ -157,7 +126,6 @@ int ReadImageIntoNewSlot(const OpenRoadOptions& options) {
     ShowIfFailed(AsShown(OpenBitmap(ModVT::OpenFilePath), title, "Can't open file."));
     if (ModVT::OpenFailed) return before.GiveBack();
   } else if (IsFitsExtension(ext)) {
-    ImageStateBefore before(n);
     ShowIfFailed(ReadFitsHeader(ModVT::OpenFilePath));
     if (!ModVT::FitsHeaderValid) return before.GiveBack();
     if (options.emptyPixelsAfterFitsHeader) ModVT::PixelBytes.assign(1, 0);
@@ -176,6 +144,7 @@ int ReadImageIntoNewSlot(const OpenRoadOptions& options) {
     return Refuse("File extension must be '.bmp', '.fit', '.fts' or '.ftz'.",
                   "UNRECOGNISED FILE EXTENSION ");
   }
+  if (kept) kept->emplace(std::move(before));
   return n;
 }
 

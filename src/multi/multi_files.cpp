@@ -20,7 +20,8 @@
 namespace vt {
 
 int OpenIntoWindow(const OpenSteps& steps) {
-  const int n = ReadImageIntoNewSlot(steps.road);
+  std::optional<OpenedImageState> before;
+  const int n = ReadImageIntoNewSlot(steps.road, &before);
   if (n < 0) {
     platform::SetPointer(platform::Pointer::Default);
     if (steps.failureEnding) steps.failureEnding();
@@ -35,6 +36,10 @@ int OpenIntoWindow(const OpenSteps& steps) {
     RemoveListEntry(steps.lists, n);
     CloseSlotAmong(n, n + 1);
     ModVT::OpenImageCount = static_cast<Integer>(n);
+    // The shared state as before the open, and the block of the image on
+    // show read again (the new image's block has gone).
+    before->GiveBack();
+    RereadCurrentSlot();
     for (ImageList* list : steps.lists) list->SetIndexQuietly(ModVT::CurrentSlot);
     platform::SetPointer(platform::Pointer::Default);
     return -1;

@@ -39,16 +39,7 @@ void frmExamine::CloseImage() {
   ClearMark();
   ImageCloser();
   if (ModVT::OpenImageCount == 0) {
-    // No image is left: the window goes back to its look without images.
-    ui_.picMark->unsetCursor();
-    ui_.Picture1->SetBorder(false);
-    ui_.picMark->SetBorder(false);
-    ui_.Picture1->SetBackground(DarkGrey());
-    ui_.picMark->SetBackground(DarkGrey());
-    ui_.picMark->ClearPicture();
-    // Nothing is left to scroll.
-    view_->HideScrollBars();
-    EnableImageItems(false);
+    ShowNoImage();
   } else {
     // CloseCurrentSlot has chosen the slot that stays on show.
     ShownSlot = ModVT::CurrentSlot;
@@ -62,6 +53,18 @@ void frmExamine::CloseImage() {
   ModVT::CursorX = 0;
   ModVT::CursorY = 0;
   FileHandlerEnd();
+}
+
+void frmExamine::ShowNoImage() {
+  ui_.picMark->unsetCursor();
+  ui_.Picture1->SetBorder(false);
+  ui_.picMark->SetBorder(false);
+  ui_.Picture1->SetBackground(DarkGrey());
+  ui_.picMark->SetBackground(DarkGrey());
+  ui_.picMark->ClearPicture();
+  // Nothing is left to scroll.
+  view_->HideScrollBars();
+  EnableImageItems(false);
 }
 
 void frmExamine::ImageCloser() {

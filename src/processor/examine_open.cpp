@@ -4,6 +4,9 @@
 #include <QLineEdit>
 
 #include "app/picture_box.h"
+#include "app/picture_file.h"
+#include "core/memory_message.h"
+#include "core/slot_close.h"
 #include "app/image_list.h"
 #include "core/ModVT.h"
 #include "core/file_types.h"
@@ -21,15 +24,24 @@ namespace vt {
 void frmExamine::OpenImageFile() {
   OpenRoadOptions options;
   options.emptyPixelsAfterFitsHeader = true;
-  const int n = ReadImageIntoNewSlot(options);
+  std::optional<OpenedImageState> before;
+  const int n = ReadImageIntoNewSlot(options, &before);
   if (n < 0) {
     RestoreShownSlot();
     return;
   }
-  AppendOpenedSlot(n);
+  const int shownBefore = ShownSlot;
+  if (!AppendOpenedSlot(n)) {
+    // Not shown for want of memory: the open is taken back whole.
+    list_->RemoveQuietly(n);
+    CloseSlotAmong(n, n + 1);
+    ModVT::OpenImageCount = static_cast<Integer>(n);
+    before->GiveBack();
+    TakeBackOpenedSlot(n, shownBefore);
+  }
 }
 
-void frmExamine::AppendOpenedSlot(int n) {
+bool frmExamine::AppendOpenedSlot(int n) {
   ClearCheck();
   Magnification = 1;
   EnableImageItems(true);
@@ -43,8 +55,32 @@ void frmExamine::AppendOpenedSlot(int n) {
   list_->SetIndexQuietly(n);
   ShownSlot = static_cast<Integer>(n);
   DisplayImage(n);
+  // An image there is no memory to show is not kept open blank. The picture's
+  // refusal has said so; a pixel block refused alone is said here.
+  const std::optional<Failure>& picture = ui_.picMark->loadFailure();
+  const bool noPicture = picture && ShortOfMemory(*picture);
+  const bool noBlock = ModVT::PixelBytes.empty() && ModVT::PixelDataSize > 0;
+  if (noPicture || noBlock) {
+    if (!noPicture)
+      ShowFailure(NoMemoryFailure("show", ModVT::SlotNames[n], "The open images are left as they were."));
+    return false;
+  }
   platform::SetPointer(platform::Pointer::Default);
   ui_.picMark->setCursor(Qt::CrossCursor);
+  FileHandlerEnd();
+  return true;
+}
+
+void frmExamine::TakeBackOpenedSlot(int n, int shownBefore) {
+  if (n == 0) {
+    ShowNoImage();
+  } else {
+    ModVT::CurrentSlot = static_cast<Integer>(shownBefore);
+    ShownSlot = static_cast<Integer>(shownBefore);
+    list_->SetIndexQuietly(shownBefore);
+    DisplayImage(shownBefore);
+  }
+  platform::SetPointer(platform::Pointer::Default);
   FileHandlerEnd();
 }
 

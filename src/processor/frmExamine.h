@@ -109,7 +109,14 @@ class frmExamine : public QMainWindow {
   // A bitmap or FITS file into the next slot.
   void OpenImageFile();
   // The success steps of an open into slot n.
-  void AppendOpenedSlot(int n);
+  // Lists, counts and shows the new slot n; false (the message shown) when
+  // there is no memory to show it.
+  bool AppendOpenedSlot(int n);
+  // After the open of slot n is taken back: slot `shownBefore` on show
+  // again, or the look without images when n was the first.
+  void TakeBackOpenedSlot(int n, int shownBefore);
+  // The window's look without images.
+  void ShowNoImage();
 
   // --- File > Save (examine_save.cpp) ---
   void SaveImageAs();

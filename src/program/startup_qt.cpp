@@ -1,5 +1,6 @@
 #include "program/startup_qt.h"
 
+#include "app/paint_threads.h"
 #include "app/settings_store.h"
 #include "core/ModVT.h"
 #include "core/startup.h"
@@ -28,6 +29,7 @@ void RegisterWindows() {
 }
 
 frmVTSplash* Main(const std::string& appPath) {
+  KeepPaintThreads();
   RegisterWindows();
   auto* splash = new frmVTSplash;
   // The splash only tells when its time is up; the first main window is

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "app/paint_threads.h"
 #include "core/ModVT.h"
 #include "core/startup.h"
 #include "support/test_support.h"
@@ -22,6 +23,9 @@ class QtEnvironment : public ::testing::Environment {
     static char* argv[] = {name, nullptr};
     app_ = new QApplication(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    // As the program does: painting large pictures short of memory must not
+    // wait for threads Qt cannot start.
+    KeepPaintThreads();
   }
   void TearDown() override {
     delete app_;

@@ -137,6 +137,10 @@ TEST_F(OpenRefused, EveryRefusalGivesTheStateBack) {
        "There is not enough memory to open \"big.fit\". Display cancelled."},
       {"bitmap beyond the memory", "big.bmp", [] { return Bitmap8(6000, 6000); }, int64_t{20} << 20,
        "There is not enough memory to open \"big.bmp\". Can't open file."},
+      // Read and written whole (36 MB), but its picture finds no room: the
+      // open is taken back rather than left blank.
+      {"bitmap whose picture finds no memory", "wide.bmp", [] { return Bitmap8(6000, 6000); }, int64_t{56} << 20,
+       "There is not enough memory to show \"wide.bmp\". The open images are left as they were."},
   };
   Open("first.fit", Fits(16, 40, 30, 100));
   ASSERT_EQ(ModVT::OpenImageCount, 1);

@@ -21,6 +21,7 @@
 #include <malloc.h>
 
 #include "pixels/parallel.h"
+#include "support/test_support.h"
 
 namespace vt::test {
 
@@ -64,10 +65,13 @@ inline void LiftAddressSpaceCap() {
   RunTasks(WorkerCount(), [](int64_t) {});
   if (!CapAddressSpace(headroom)) {
     std::fprintf(stderr, "could not cap the address space\n");
+    RemoveLiveTempDirs();
     std::_Exit(2);
   }
   std::string wrong = body();
   LiftAddressSpaceCap();
+  // The child ends without the fixture's destructors: its folders go here.
+  RemoveLiveTempDirs();
   if (!wrong.empty()) {
     std::fprintf(stderr, "%s\n", wrong.c_str());
     std::fflush(stderr);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 
 #include "core/ModVT.h"
@@ -19,17 +20,36 @@ namespace vt::test {
 
 namespace fs = std::filesystem;
 
+namespace {
+// The folders of the TempDirs alive now, for a process that ends without
+// their destructors.
+std::set<std::string>& LiveTempDirs() {
+  static std::set<std::string> live;
+  return live;
+}
+}  // namespace
+
 TempDir::TempDir() {
   std::string templ = (fs::temp_directory_path() / "tandry-test-XXXXXX").string();
   std::vector<char> buf(templ.begin(), templ.end());
   buf.push_back('\0');
   if (!mkdtemp(buf.data())) std::abort();
   path_ = buf.data();
+  LiveTempDirs().insert(path_);
 }
 
 TempDir::~TempDir() {
   std::error_code ec;
   fs::remove_all(path_, ec);
+  LiveTempDirs().erase(path_);
+}
+
+void RemoveLiveTempDirs() {
+  for (const std::string& path : LiveTempDirs()) {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+  LiveTempDirs().clear();
 }
 
 namespace {

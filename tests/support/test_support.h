@@ -26,6 +26,10 @@ class TempDir {
   std::string path_;
 };
 
+// Removes the folders of every TempDir alive, for a child process that ends
+// with _Exit (a death test's), whose destructors do not run.
+void RemoveLiveTempDirs();
+
 // Folder with the generated data files ("gr_8.bm_", ...): the build's bin folder.
 std::string DataDir();
 // The source tree (for tests/fixtures).
