@@ -7,11 +7,11 @@
 #include "core/workfiles.h"
 #include "formats/working_bitmap.h"
 #include "gui/examine_probe.h"
+#include "gui/examine_open_support.h"
 #include "gui/gui_support.h"
 #include "processor/frmExamine.h"
 
 using namespace vt;
-using vt::test::GuiTest;
 
 namespace {
 
@@ -71,31 +71,7 @@ std::vector<uint8_t> Fits16(int w, int h, int base, bool valid = true) {
 
 }  // namespace
 
-class ExamineOpen : public GuiTest {
- protected:
-  void SetUp() override {
-    GuiTest::SetUp();
-    files = std::make_unique<test::TempDir>();
-    w = std::make_unique<frmExamine>();
-    w->show();
-  }
-  void TearDown() override {
-    w.reset();
-    files.reset();
-    GuiTest::TearDown();
-  }
-  std::string Put(const std::string& name, const std::vector<uint8_t>& bytes) {
-    std::string p = files->File(name);
-    test::WriteBytes(p, bytes);
-    return p;
-  }
-  void Open(const std::string& path) {
-    ui.openResults.push_back(platform::ScriptedPlatform::Chosen(path));
-    w->mnuFileSel_Click(0);
-  }
-  std::unique_ptr<test::TempDir> files;
-  std::unique_ptr<frmExamine> w;
-};
+class ExamineOpen : public test::ExamineWithFiles {};
 
 TEST_F(ExamineOpen, TheDialogOffersBothFiltersInEitherCase) {
   ModVT::FileTypeIndex = 1;

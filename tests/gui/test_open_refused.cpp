@@ -9,13 +9,12 @@
 
 #include "core/ModVT.h"
 #include "core/workfiles.h"
-#include "gui/gui_support.h"
+#include "gui/examine_open_support.h"
 #include "gui/multi_open_support.h"
 #include "processor/frmExamine.h"
 #include "support/low_memory.h"
 
 using namespace vt;
-using vt::test::GuiTest;
 
 namespace {
 
@@ -65,25 +64,10 @@ struct RefusedOpen {
 
 }  // namespace
 
-class OpenRefused : public GuiTest {
+class OpenRefused : public test::ExamineWithFiles {
  protected:
-  void SetUp() override {
-    GuiTest::SetUp();
-    files = std::make_unique<test::TempDir>();
-    w = std::make_unique<frmExamine>();
-    w->show();
-  }
-  void TearDown() override {
-    w.reset();
-    files.reset();
-    GuiTest::TearDown();
-  }
-  void Open(const std::string& name, const std::vector<uint8_t>& bytes) {
-    const std::string p = files->File(name);
-    test::WriteBytes(p, bytes);
-    ui.openResults.push_back(platform::ScriptedPlatform::Chosen(p));
-    w->mnuFileSel_Click(0);
-  }
+  using ExamineWithFiles::Open;
+  void Open(const std::string& name, const std::vector<uint8_t>& bytes) { Open(Put(name, bytes)); }
 
   // What the open of the first image left, which a refused open must give back.
   struct Held {
@@ -114,8 +98,6 @@ class OpenRefused : public GuiTest {
     return d;
   }
 
-  std::unique_ptr<test::TempDir> files;
-  std::unique_ptr<frmExamine> w;
 };
 
 TEST_F(OpenRefused, EveryRefusalGivesTheStateBack) {
@@ -183,13 +165,11 @@ TEST_F(OpenRefused, AnUnwritableWorkingBitmapGivesTheDataBack) {
   Open("first.fit", Fits(16, 40, 30, 100));
   ASSERT_EQ(ModVT::OpenImageCount, 1);
   const Held before = Now();
-  const std::string second = files->File("second.fit");
-  test::WriteBytes(second, Fits(-32, 3000, 3000, 5));
+  const std::string second = Put("second.fit", Fits(-32, 3000, 3000, 5));
   std::filesystem::create_directory(SlotFilePath(1));
   ui.Clear();
   const int64_t mapped = test::MappedBytes();
-  ui.openResults.push_back(platform::ScriptedPlatform::Chosen(second));
-  w->mnuFileSel_Click(0);
+  Open(second);
   EXPECT_LT(test::MappedBytes(), mapped + (int64_t{8} << 20));
   EXPECT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ModVT::OpenImageCount, 1);
