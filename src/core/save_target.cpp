@@ -104,18 +104,13 @@ bool CopyBitmapFile(const std::string& source, const std::string& path, const st
                                    notWritten));
     return false;
   }
-  std::vector<uint8_t> bytes;
-  try {
-    ResizeFresh(bytes, static_cast<size_t>(length));
-  } catch (const std::bad_alloc&) {
+  // Streamed in pieces: a copy of the largest image needs no block of its size.
+  bool outOfMemory = false;
+  const std::string err = CopyFileReplacing(source, path, &outOfMemory);
+  if (outOfMemory) {
     ShowFailure(NoMemoryFailure("save", imageName, notWritten));
     return false;
   }
-  if (ReadAt(source, 0, bytes.data(), length) != length) {
-    ShowFailure(DamagedWorkingFile(imageName, source, "the file cannot be read", notWritten));
-    return false;
-  }
-  const std::string err = WriteFileReplacing(path, {{bytes.data(), bytes.size()}});
   if (!err.empty()) {
     ReportSaveError(err);
     return false;

@@ -283,28 +283,42 @@ std::string WriteFileReplacing(const std::string& path, const std::vector<ByteSp
   return good ? std::string() : ErrorText(path, out.error());
 }
 
-bool CopyFile(const std::string& source, const std::string& target) {
+std::string CopyFileReplacing(const std::string& source, const std::string& target, bool* outOfMemory) {
+  if (target.empty()) return "Could not write the file: no file name was given.";
   const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return false;
+  if (in < 0) return ErrorText(source, errno);
   struct stat st {};
-  bool good = ::fstat(in, &st) == 0 && S_ISREG(st.st_mode);
+  if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(in);
+    return ErrorText(source, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+  }
   // One piece in memory at a time, however large the file: a copy of a
   // large image must not need the image's size in memory.
-  std::unique_ptr<uint8_t[]> piece(good ? new (std::nothrow) uint8_t[kCopyPieceBytes] : nullptr);
-  good = good && piece != nullptr;
+  std::unique_ptr<uint8_t[]> piece(new (std::nothrow) uint8_t[kCopyPieceBytes]);
+  if (!piece) {
+    ::close(in);
+    if (outOfMemory) *outOfMemory = true;
+    return ErrorText(target, ENOMEM);
+  }
   ReplacingWrite out;
-  good = good && out.Open(target);
+  bool good = out.Open(target);
+  int readError = 0;
   while (good) {
     const ssize_t got = ::read(in, piece.get(), kCopyPieceBytes);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
-      good = got == 0;
+      if (got < 0) readError = errno;
       break;
     }
     good = out.Write(piece.get(), static_cast<size_t>(got));
   }
   ::close(in);
-  return good && out.Finish();
+  if (readError) return ErrorText(source, readError);
+  return good && out.Finish() ? std::string() : ErrorText(target, out.error());
+}
+
+bool CopyFile(const std::string& source, const std::string& target) {
+  return CopyFileReplacing(source, target).empty();
 }
 
 }  // namespace vt

@@ -22,6 +22,11 @@ bool ReplaceFile(const std::string& source, const std::string& target);
 // no partial file behind. Returns true on success.
 inline constexpr size_t kCopyPieceBytes = size_t{4} << 20;
 bool CopyFile(const std::string& source, const std::string& target);
+// The same with the reason: "" on success, else a message naming the file
+// that failed (the source or the target) and why; outOfMemory, when given,
+// is set when there was no memory for the piece.
+std::string CopyFileReplacing(const std::string& source, const std::string& target,
+                              bool* outOfMemory = nullptr);
 // Length of a file in bytes, -1 when it cannot be read.
 int64_t FileLength(const std::string& path);
 // Reads a whole file (at most maxBytes). Returns false when it cannot be read.

@@ -183,15 +183,37 @@ TEST_F(SaveShortOfMemory, ADamagedHeaderIsRefusedWithoutAnAllocationOfItsClaimed
       });
 }
 
+// A bitmap save copies the working bitmap a piece at a time: 8 MiB to spare
+// are enough for a 16 MiB image, and the file is the working bitmap's bytes.
+TEST_F(SaveShortOfMemory, ABitmapSaveStreamsWithLittleMemory) {
+  VT_SKIP_WITHOUT_ADDRESS_LIMITS();
+  const std::string path = out->File("copy.bmp");
+  EXPECT_SHORT_OF_MEMORY(
+      [&] {
+        PutBitmapSlot(0, Picture(kBig, kBig, 0), "big.bmp");
+        Examine();
+        Answer(path);
+        ui.Clear();
+      },
+      8 * kMiB, [&]() -> std::string {
+        examine->mnuFileSel_Click(1);
+        LiftAddressSpaceCap();
+        if (!ui.messages.empty()) return "message: " + ui.LastText();
+        if (ReadBytes(path) != ReadBytes(SlotFilePath(0))) return "the file is not the working bitmap's copy";
+        return "";
+      });
+}
+
 // The image processor's saves of a 4096 x 4096 bitmap slot: the bitmap copy
-// (16 MiB) under 8 MiB of headroom, the 8-bit FITS save (16 MiB picture,
-// 16 MiB data block, 64 MiB of values kept) under 40 MiB.
+// (streamed in 4 MiB pieces) under less than a piece of headroom, the 8-bit
+// FITS save (16 MiB picture, 16 MiB data block, 64 MiB of values kept)
+// under 40 MiB.
 TEST_F(SaveShortOfMemory, TheImageProcessorsSavesRefuseForMemoryAndChangeNothing) {
   VT_SKIP_WITHOUT_ADDRESS_LIMITS();
   struct Case {
     const char* title;
     int64_t headroom;
-  } cases[] = {{"big.bmp", 8 * kMiB}, {"big.fts", 40 * kMiB}};
+  } cases[] = {{"big.bmp", kMiB / 2}, {"big.fts", 40 * kMiB}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
     const std::string path = out->File(c.title);
