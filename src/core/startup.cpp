@@ -54,6 +54,8 @@ void DeleteLeftoverWorkFiles() {
   }
   for (const char* name : {kEffectFile, kResultFile, kHistogramFiles[0], kHistogramFiles[1]})
     DeleteFile(WorkFilePath(name));
+  // Results that were being made when the program ended.
+  for (const char* name : {kEffectFile, kResultFile, kEnlargementFile}) DeleteFile(StagedWorkFilePath(name));
 }
 
 void DeleteWindowWorkFiles() {
@@ -61,7 +63,10 @@ void DeleteWindowWorkFiles() {
   if (!ModVT::KeepWorkFiles) {
     for (int n = 0; n < ModVT::OpenImageCount && n < kSlotCount; ++n) DeleteFile(SlotFilePath(n));
   }
-  for (const char* name : {kResultFile, kEnlargementFile, kEffectFile}) DeleteFile(WorkFilePath(name));
+  for (const char* name : {kResultFile, kEnlargementFile, kEffectFile}) {
+    DeleteFile(WorkFilePath(name));
+    DeleteFile(StagedWorkFilePath(name));
+  }
 }
 
 }  // namespace vt

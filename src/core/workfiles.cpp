@@ -36,6 +36,8 @@ bool IsWorkingFileName(const std::string& name) {
   return false;
 }
 
+std::string StagedWorkFilePath(const std::string& name) { return WorkFilePath("new-" + name); }
+
 namespace {
 int g_lockFd = -1;
 bool g_privateFolder = false;

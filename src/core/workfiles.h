@@ -30,6 +30,10 @@ bool IsWorkingFileName(const std::string& name);
 std::string DataFilePath(const std::string& name);
 // The working folder joined with a working file's name.
 std::string WorkFilePath(const std::string& name);
+// A result being made whole before it takes the place of the working file
+// `name` ("new-" before the name): what it replaces stays as it was until
+// the result is complete.
+std::string StagedWorkFilePath(const std::string& name);
 // Slot n's working bitmap: decimal(n) followed by "temp.bmp".
 std::string SlotFilePath(int slot);
 // Slot n's hold file of the aligner: decimal(n) followed by "hold.bmp".

@@ -50,7 +50,7 @@ bool TakeBlock(std::vector<uint8_t>& block, int64_t n) {
 // The result is written aside first and takes the place of "temp.bmp" only
 // once its picture could be made, so a refused Apply leaves an earlier
 // result for Redo.
-std::string StagedResultPath() { return ResultFilePath() + ".new"; }
+std::string StagedResultPath() { return StagedWorkFilePath(kResultFile); }
 }  // namespace
 
 std::string PreviewCycle::SlotName() const {

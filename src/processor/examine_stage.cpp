@@ -16,7 +16,7 @@ std::string CurrentImageName() {
 Failure NoMemoryFor(std::string_view doing) { return NoMemoryFailure(doing, CurrentImageName()); }
 
 std::string StagingPath(const char* workFileName) {
-  return WorkFilePath(std::string("new-") + workFileName);
+  return StagedWorkFilePath(workFileName);
 }
 
 Outcome<PixelBlock> ReadBlockOf(const std::string& path, std::string_view doing,

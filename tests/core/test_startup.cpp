@@ -87,8 +87,10 @@ TEST_F(Startup, StartValues) {
 }
 
 TEST_F(Startup, LeftoverWorkFilesAreDeletedButExpandStays) {
-  std::vector<std::string> leftovers = {"3temp.bmp", "3hold.bmp", "0temp.bmp", "9hold.bmp",
-                                        "temp.bmp",  "dummy.bmp", "hist1.bmp", "hist2.bmp"};
+  // The staged results too ("new-..."), which an end during a step leaves.
+  std::vector<std::string> leftovers = {"3temp.bmp", "3hold.bmp",     "0temp.bmp",     "9hold.bmp",
+                                        "temp.bmp",  "dummy.bmp",     "hist1.bmp",     "hist2.bmp",
+                                        "new-temp.bmp", "new-dummy.bmp", "new-expand.bmp"};
   for (const auto& f : leftovers) test::WriteBytes(Work(f), {1, 2, 3});
   test::WriteBytes(Work("expand.bmp"), {1});
   test::WriteBytes(Work("notes.txt"), {1});
@@ -103,9 +105,11 @@ TEST_F(Startup, LeftoverWorkFilesAreDeletedButExpandStays) {
 
 TEST_F(Startup, WindowUnloadKeepsOrDeletesSlotFiles) {
   ModVT::OpenImageCount = 2;
-  for (const char* f : {"0temp.bmp", "1temp.bmp", "2temp.bmp", "temp.bmp", "expand.bmp", "dummy.bmp"})
+  for (const char* f : {"0temp.bmp", "1temp.bmp", "2temp.bmp", "temp.bmp", "expand.bmp", "dummy.bmp",
+                        "new-dummy.bmp"})
     test::WriteBytes(Work(f), {1});
   DeleteWindowWorkFiles();  // a switch: KeepWorkFiles is true
+  EXPECT_FALSE(FileExists(Work("new-dummy.bmp")));
   EXPECT_TRUE(FileExists(Work("0temp.bmp")));
   EXPECT_TRUE(FileExists(Work("1temp.bmp")));
   EXPECT_FALSE(FileExists(Work("temp.bmp")));
