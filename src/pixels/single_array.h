@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <mutex>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "pixels/fresh_buffer.h"
@@ -120,7 +121,9 @@ class SingleValues {
       return;
     }
     Block* b = NewBlock(n);
-    if (keep) std::memcpy(b->values, data(), keep * sizeof(Single));
+    // Read through the const view: the block may be shared, and is copied
+    // once, here.
+    if (keep) std::memcpy(b->values, std::as_const(*this).data(), keep * sizeof(Single));
     if (n > keep) std::memset(b->values + keep, 0, (n - keep) * sizeof(Single));
     Release(block_.exchange(b));
     size_ = n;

@@ -75,6 +75,17 @@ TEST(SingleValues, AFreshBlockForOverwriteIsNotACopy) {
   EXPECT_EQ(a(3, 3), 15.0f);
 }
 
+// Growing a shared array copies its values once, into the new block.
+TEST(SingleValues, ResizingASharedArrayCopiesOnce) {
+  const SingleValues original = std::vector<Single>{1, 2, 3};
+  SingleValues copy = original;
+  const Single* shared = original.data();
+  copy.resize(5);
+  EXPECT_EQ(original.data(), shared);
+  EXPECT_FALSE(copy.SharesWith(original));
+  EXPECT_EQ(std::vector<Single>(copy), (std::vector<Single>{1, 2, 3, 0, 0}));
+}
+
 TEST(SingleValues, MovesAndAssignmentsKeepTheCount) {
   SingleArray2D a = Ramp(3, 3);
   SingleArray2D b = a;
