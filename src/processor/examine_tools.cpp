@@ -84,10 +84,10 @@ const char* DoingOf(Effect e) {
     case Effect::Negative: return "show the negative of";
     case Effect::PseudoColor: return "show the pseudo-colours of";
     case Effect::Deconvolution: return "deconvolve";
-    case Effect::Rotate90: return "rotate by 90 degrees";
-    case Effect::Rotate180: return "rotate by 180 degrees";
-    case Effect::FlipVert: return "flip vertically";
-    case Effect::FlipHor: return "flip horizontally";
+    case Effect::Rotate90: return "show the quarter turn of";
+    case Effect::Rotate180: return "show the half turn of";
+    case Effect::FlipVert: return "show the vertical flip of";
+    case Effect::FlipHor: return "show the horizontal flip of";
     default: return "show";
   }
 }
