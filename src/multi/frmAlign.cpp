@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <utility>
 
 #include "app/image_list.h"
 #include "app/image_view.h"
@@ -123,7 +124,7 @@ const MenuTable<frmAlign>& frmAlign::HelpMenuTable() {
   return table;
 }
 
-frmAlign::frmAlign(QWidget* parent) : QMainWindow(parent) {
+frmAlign::frmAlign(QWidget* parent, ImageRead read) : QMainWindow(parent) {
   QWidget* central = SetUpMultiWindow(this, "frmAlign", "  Vorell Tandry Image Aligner");
   frame_ = new MultiFrame(this, {"The aligned images have not been saved and will be lost by exiting!",
                                  "UNSAVED FILES", true});
@@ -142,12 +143,8 @@ frmAlign::frmAlign(QWidget* parent) : QMainWindow(parent) {
   frame_->SetLockedItems(ui_.mnuFileSel, ui_.mnuToolSel, ui_.mnuModeSel);
 
   // A new window starts from nothing: no marks, Crop, no centring.
-  const std::string originalFiles = ModVT::OriginalFilesText;
-  const bool autoAdjust = ModVT::AutoAdjustOn;
-  ModVT::OriginalFilesText.clear();
   AlignMode = 0;
   Keep16 = false;
-  ModVT::AutoAdjustOn = false;
   MarkActive = false;
   Marked.fill(false);
   SetAlignMode(0);
@@ -163,12 +160,23 @@ frmAlign::frmAlign(QWidget* parent) : QMainWindow(parent) {
   ui_.cmdCancel->setEnabled(false);
   ui_.mnuFileSel[1]->setEnabled(false);
   frame_->SetUnsavedResult(false);
+  if (read == ImageRead::AtOnce && !TakeSlotImage(*this)) RefuseOpening(*this);
+}
+
+bool frmAlign::PrepareImage(const std::string& image) { return PrepareCurrentSlot(image, prepared_); }
+
+void frmAlign::AdoptImage() {
+  // No sources and no centring in a new window; a refusal gives them back.
+  const std::string originalFiles = ModVT::OriginalFilesText;
+  const bool autoAdjust = ModVT::AutoAdjustOn;
+  ModVT::OriginalFilesText.clear();
+  ModVT::AutoAdjustOn = false;
   if (ModVT::OpenImageCount > 0) {
     list_->Fill(ModVT::CurrentSlot);
     SuppressComboEvents = true;
     list_->Select(ModVT::CurrentSlot);
     SuppressComboEvents = false;
-    if (!DisplayImage(ModVT::CurrentSlot)) {
+    if (!DisplayImage(ModVT::CurrentSlot, std::exchange(prepared_, std::nullopt))) {
       // The window the user came from stays, with what it had.
       ModVT::OriginalFilesText = originalFiles;
       ModVT::AutoAdjustOn = autoAdjust;
@@ -258,10 +266,11 @@ void frmAlign::Combo1_Click() {
   ModVT::CurrentImageName = ui_.Combo1->itemText(i).toStdString();
 }
 
-bool frmAlign::DisplayImage(int n) {
+bool frmAlign::DisplayImage(int n, std::optional<StagedSlot> read) {
   if (n < 0 || n >= kSlotCount) return false;
   platform::PointerScope busy(platform::Pointer::Hourglass);
-  const SlotShow shown = ShowSlotPicture(n, *ui_.picMark, [this] { RestoreShownPicture(); }, shownFile_);
+  const SlotShow shown =
+      ShowSlotPicture(n, *ui_.picMark, std::move(read), [this] { RestoreShownPicture(); }, shownFile_);
   if (shown == SlotShow::Refused) return false;
   const bool readable = shown == SlotShow::Shown;
   if (readable) {

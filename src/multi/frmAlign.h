@@ -10,8 +10,10 @@
 
 #include "app/common_dialog.h"
 #include "app/menu_table.h"
+#include "app/window_registry.h"
 #include "core/ModVT.h"
 #include "core/save_target.h"
+#include "multi/multi_files.h"
 #include "multi/ops/crop_extents.h"
 #include "multi/ops/mosaic_extents.h"
 #include "multi/ops/slot_mark.h"
@@ -37,11 +39,16 @@ class MultiFrame;
 class PictureBox;
 struct ToolbarRow;
 
-class frmAlign : public QMainWindow {
+class frmAlign : public QMainWindow, public ImageWindow {
   Q_OBJECT
  public:
-  explicit frmAlign(QWidget* parent = nullptr);
+  // Made directly, the window shows the current slot at once and refuses
+  // to open (RefuseOpening) when it cannot.
+  explicit frmAlign(QWidget* parent = nullptr, ImageRead read = ImageRead::AtOnce);
   ~frmAlign() override;
+
+  bool PrepareImage(const std::string& image) override;
+  void AdoptImage() override;
 
   struct Controls {
     QToolBar* Toolbar1 = nullptr;
@@ -87,7 +94,8 @@ class frmAlign : public QMainWindow {
   // unless a result is shown. False when memory for the slot's block or
   // picture ran short: the one message has been shown and the window shows
   // what it showed before, with the shared state as it was.
-  bool DisplayImage(int n);
+  // read: slot n's image read already (PrepareCurrentSlot).
+  bool DisplayImage(int n, std::optional<StagedSlot> read = std::nullopt);
   void SizeCheck();
   // The mark cross of the slot on show.
   void DrawCross();
@@ -190,6 +198,9 @@ class frmAlign : public QMainWindow {
   Controls ui_;
   // The working bitmap whose picture picMark shows; empty for none.
   std::string shownFile_;
+  // The current slot's image read by PrepareImage, until AdoptImage shows
+  // it; none for a damaged file, which AdoptImage reads again to say so.
+  std::optional<StagedSlot> prepared_;
   MultiFrame* frame_ = nullptr;
   ImageView* view_ = nullptr;
   ImageList* list_ = nullptr;

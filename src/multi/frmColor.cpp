@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <utility>
 
 #include "app/image_list.h"
 #include "app/image_view.h"
@@ -102,7 +103,7 @@ const MenuTable<frmColor>& frmColor::HelpMenuTable() {
   return table;
 }
 
-frmColor::frmColor(QWidget* parent) : QMainWindow(parent) {
+frmColor::frmColor(QWidget* parent, ImageRead read) : QMainWindow(parent) {
   QWidget* central = SetUpMultiWindow(this, "frmColor", kCaption);
   frame_ = new MultiFrame(this, {"The colored image has not been saved and will be lost by exiting!",
                                  "UNSAVED FILE", false});
@@ -134,6 +135,12 @@ frmColor::frmColor(QWidget* parent) : QMainWindow(parent) {
   ui_.cmdCancel->setEnabled(false);
   ui_.mnuFileSel[1]->setEnabled(false);
   frame_->SetUnsavedResult(false);
+  if (read == ImageRead::AtOnce && !TakeSlotImage(*this)) RefuseOpening(*this);
+}
+
+bool frmColor::PrepareImage(const std::string& image) { return PrepareCurrentSlot(image, prepared_); }
+
+void frmColor::AdoptImage() {
   if (ModVT::OpenImageCount <= 0) {
     ui_.mnuFileSel[kPrintItem]->setEnabled(false);
     ui_.cmdCombine->setEnabled(false);
@@ -150,7 +157,7 @@ frmColor::frmColor(QWidget* parent) : QMainWindow(parent) {
   // No list has been chosen in yet: the first choice shows its slot, even
   // the one on show.
   RedIndex = GreenIndex = BlueIndex = 10;
-  if (!DisplayImage(ModVT::CurrentSlot)) {
+  if (!DisplayImage(ModVT::CurrentSlot, std::exchange(prepared_, std::nullopt))) {
     // The window the user came from stays, with what it had.
     RefuseOpening(*this);
     return;
@@ -255,11 +262,12 @@ void frmColor::ComboR_Click() { ListChoice(ui_.ComboR, RedIndex); }
 void frmColor::ComboG_Click() { ListChoice(ui_.ComboG, GreenIndex); }
 void frmColor::ComboB_Click() { ListChoice(ui_.ComboB, BlueIndex); }
 
-bool frmColor::DisplayImage(int n) {
+bool frmColor::DisplayImage(int n, std::optional<StagedSlot> read) {
   if (n < 0 || n >= kSlotCount) return false;
   platform::PointerScope busy(platform::Pointer::Hourglass);
-  if (ShowSlotPicture(n, *ui_.picColor, [this] { RestoreShownPicture(); }, shownFile_) == SlotShow::Refused)
-    return false;
+  const SlotShow shown =
+      ShowSlotPicture(n, *ui_.picColor, std::move(read), [this] { RestoreShownPicture(); }, shownFile_);
+  if (shown == SlotShow::Refused) return false;
   SizeCheck();
   ModVT::CurrentSlot = static_cast<Integer>(n);
   ModVT::CurrentImageName = ModVT::SlotNames[n];

@@ -7,7 +7,9 @@
 
 #include "app/common_dialog.h"
 #include "app/menu_table.h"
+#include "app/window_registry.h"
 #include "core/ModVT.h"
+#include "multi/multi_files.h"
 #include "pixels/numbers.h"
 
 class QAction;
@@ -30,11 +32,16 @@ class PictureBox;
 class UpDown;
 struct ToolbarRow;
 
-class frmColor : public QMainWindow {
+class frmColor : public QMainWindow, public ImageWindow {
   Q_OBJECT
  public:
-  explicit frmColor(QWidget* parent = nullptr);
+  // Made directly, the window shows the current slot at once and refuses
+  // to open (RefuseOpening) when it cannot.
+  explicit frmColor(QWidget* parent = nullptr, ImageRead read = ImageRead::AtOnce);
   ~frmColor() override;
+
+  bool PrepareImage(const std::string& image) override;
+  void AdoptImage() override;
 
   struct Controls {
     QToolBar* Toolbar1 = nullptr;
@@ -97,7 +104,8 @@ class frmColor : public QMainWindow {
   // Shows slot n 1:1 and names it in the caption.
   // False when memory for the slot's block or picture ran short: the one
   // message has been shown and the window shows what it showed before.
-  bool DisplayImage(int n);
+  // read: slot n's image read already (PrepareCurrentSlot).
+  bool DisplayImage(int n, std::optional<StagedSlot> read = std::nullopt);
   void SizeCheck();
   // File > Open: a bitmap or FITS file into the next slot, chosen as red,
   // green and blue at once and shown.
@@ -148,6 +156,8 @@ class frmColor : public QMainWindow {
   Controls ui_;
   // The bitmap whose picture picColor shows; empty for none.
   std::string shownFile_;
+  // The current slot's image read by PrepareImage, until AdoptImage shows it.
+  std::optional<StagedSlot> prepared_;
   MultiFrame* frame_ = nullptr;
   ImageView* view_ = nullptr;
   ImageList* listR_ = nullptr;

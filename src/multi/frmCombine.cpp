@@ -15,6 +15,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <algorithm>
+#include <utility>
 
 #include "app/image_list.h"
 #include "app/picture_file.h"
@@ -182,7 +183,7 @@ const MenuTable<frmCombine>& frmCombine::HelpMenuTable() {
   return table;
 }
 
-frmCombine::frmCombine(QWidget* parent) : QMainWindow(parent) {
+frmCombine::frmCombine(QWidget* parent, ImageRead read) : QMainWindow(parent) {
   QWidget* central = SetUpMultiWindow(this, "frmCombine", "  Vorell Tandry Image Combiner");
   frame_ = new MultiFrame(this, {"The combined image has not been saved and will be lost by exiting!",
                                  "UNSAVED FILES", false});
@@ -215,9 +216,6 @@ frmCombine::frmCombine(QWidget* parent) : QMainWindow(parent) {
   order.insert(order.end(), {ui_.cmdCombine, ui_.cmdSave, ui_.cmdUndo});
   for (size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 
-  const std::string originalFiles = ModVT::OriginalFilesText;
-  const std::string currentName = ModVT::CurrentImageName;
-  ModVT::OriginalFilesText.clear();
   ui_.UpDown1->SetValue(20);
   ui_.UpDown2->SetValue(20);
   SetCombineMode(0);
@@ -225,19 +223,49 @@ frmCombine::frmCombine(QWidget* parent) : QMainWindow(parent) {
   ui_.cmdUndo->setEnabled(false);
   ui_.mnuFileSel[1]->setEnabled(false);
   frame_->SetUnsavedResult(false);
+  if (read == ImageRead::AtOnce && !TakeSlotImage(*this)) RefuseOpening(*this);
+}
+
+bool frmCombine::PrepareImage(const std::string& image) {
+  if (!PrepareCurrentSlot(image, prepared_)) return false;
+  if (!prepared_) return true;
+  const int slot = ModVT::CurrentSlot;
+  QImage picture = std::exchange(prepared_->picture, QImage());
+  std::optional<Failure> refusal = PutPreview(1, slot, prepared_->file, picture);
+  if (!refusal) refusal = PutPreview(2, slot, prepared_->file, std::move(picture));
+  if (!refusal) return true;
+  prepared_.reset();
+  ShowFailure(*refusal);
+  return false;
+}
+
+void frmCombine::AdoptImage() {
+  const std::string originalFiles = ModVT::OriginalFilesText;
+  const std::string currentName = ModVT::CurrentImageName;
+  ModVT::OriginalFilesText.clear();
   if (ModVT::OpenImageCount <= 0) {
     ui_.cmdCombine->setEnabled(false);
     return;
   }
   list1_->Fill(ModVT::CurrentSlot);
   list2_->Fill(ModVT::CurrentSlot);
-  // Not suppressed: with nothing loaded yet the two selections load both
-  // previews.
-  Selected1 = 10;
-  Selected2 = 10;
   const int slot = ModVT::CurrentSlot;
-  list1_->Select(slot);
-  if (Selected1 != 10) list2_->Select(slot);
+  if (prepared_) {
+    // Both previews show the slot's picture already: its block becomes the
+    // shared one, as the two choices below would leave it.
+    Selected1 = Selected2 = static_cast<Integer>(slot);
+    ModVT::CurrentImageName = ui_.Combo1->itemText(slot).toStdString();
+    prepared_->file = SlotFilePath(slot);
+    CommitStagedPixels(*prepared_);
+    prepared_.reset();
+  } else {
+    // Not suppressed: with nothing loaded yet the two selections load both
+    // previews (a damaged file is read again here, to be reported).
+    Selected1 = 10;
+    Selected2 = 10;
+    list1_->Select(slot);
+    if (Selected1 != 10) list2_->Select(slot);
+  }
   if (Selected1 == 10 || Selected2 == 10) {
     // No memory for the current image: the window the user came from
     // stays, with what it had.
@@ -346,29 +374,9 @@ bool frmCombine::LoadPreview(int which) {
   QLabel* box = which == 1 ? ui_.Image1 : ui_.Image2;
   const QString name = list->itemText(i);
   Outcome<StagedSlot> staged = StageSlot(i);
-  std::optional<Failure> refusal;
-  if (!staged) {
-    refusal = staged.failure();
-  } else {
-    // The box is fitted from the new image's sizes, but it keeps its old
-    // size and picture until the new one is there.
-    const QSize boxSize = box->size();
-    const bool stretched = box->hasScaledContents();
-    const BitmapHeader h = ReadBitmapHeaderOf(staged.value().file);
-    const Single w = ModVT::ImageWidth, hgt = ModVT::ImageHeight, ar = ModVT::AspectRatio;
-    ModVT::ImageWidth = static_cast<Single>(h.width);
-    ModVT::ImageHeight = static_cast<Single>(h.height);
-    ModVT::AspectRatio = ModVT::ImageHeight > 0 ? ModVT::ImageWidth / ModVT::ImageHeight : 1.0f;
-    FitImageBox(box);
-    ModVT::ImageWidth = w;
-    ModVT::ImageHeight = hgt;
-    ModVT::AspectRatio = ar;
-    if (!PutInImageBox(box, std::move(staged.value().picture))) {
-      box->setScaledContents(stretched);
-      box->resize(boxSize);
-      refusal = NoMemoryFailure("show", ModVT::SlotNames[static_cast<size_t>(i)]);
-    }
-  }
+  const std::optional<Failure> refusal =
+      staged ? PutPreview(which, i, staged.value().file, std::exchange(staged.value().picture, QImage()))
+             : staged.failure();
   if (refusal && IsMemoryFailure(*refusal)) {
     // The list goes back to the image it showed; nothing else was touched.
     staged = Failure{};
@@ -405,6 +413,27 @@ bool frmCombine::LoadPreview(int which) {
     ModVT::CurrentImageName = name.toStdString();
   }
   return true;
+}
+
+std::optional<Failure> frmCombine::PutPreview(int which, int i, const std::string& file, QImage picture) {
+  QLabel* box = which == 1 ? ui_.Image1 : ui_.Image2;
+  // The box is fitted from the new image's sizes, but it keeps its old
+  // size and picture until the new one is there.
+  const QSize boxSize = box->size();
+  const bool stretched = box->hasScaledContents();
+  const BitmapHeader h = ReadBitmapHeaderOf(file);
+  const Single w = ModVT::ImageWidth, hgt = ModVT::ImageHeight, ar = ModVT::AspectRatio;
+  ModVT::ImageWidth = static_cast<Single>(h.width);
+  ModVT::ImageHeight = static_cast<Single>(h.height);
+  ModVT::AspectRatio = ModVT::ImageHeight > 0 ? ModVT::ImageWidth / ModVT::ImageHeight : 1.0f;
+  FitImageBox(box);
+  ModVT::ImageWidth = w;
+  ModVT::ImageHeight = hgt;
+  ModVT::AspectRatio = ar;
+  if (PutInImageBox(box, std::move(picture))) return std::nullopt;
+  box->setScaledContents(stretched);
+  box->resize(boxSize);
+  return NoMemoryFailure("show", ModVT::SlotNames[static_cast<size_t>(i)]);
 }
 
 void frmCombine::Combo1_Click() { LoadPreview(1); }

@@ -8,7 +8,9 @@
 
 #include "app/common_dialog.h"
 #include "app/menu_table.h"
+#include "app/window_registry.h"
 #include "core/ModVT.h"
+#include "multi/multi_files.h"
 #include "multi/ops/combine_method.h"
 #include "pixels/numbers.h"
 
@@ -31,11 +33,18 @@ class MultiFrame;
 class UpDown;
 struct ToolbarRow;
 
-class frmCombine : public QMainWindow {
+class frmCombine : public QMainWindow, public ImageWindow {
   Q_OBJECT
  public:
-  explicit frmCombine(QWidget* parent = nullptr);
+  // Made directly, the window shows the current slot in both previews at
+  // once and refuses to open (RefuseOpening) when it cannot.
+  explicit frmCombine(QWidget* parent = nullptr, ImageRead read = ImageRead::AtOnce);
   ~frmCombine() override;
+
+  // The current slot's image is read once, and its picture put into both
+  // previews of the window not yet shown.
+  bool PrepareImage(const std::string& image) override;
+  void AdoptImage() override;
 
   struct Controls {
     QToolBar* Toolbar1 = nullptr;
@@ -158,6 +167,10 @@ class frmCombine : public QMainWindow {
   // block or picture did not fit in memory: the one message has been shown
   // and the list, the preview and the shared state are as they were.
   bool LoadPreview(int which);
+  // Slot i's picture, read from file, into preview `which`, fitted from the
+  // file's sizes. Without the memory for it the box keeps its size and
+  // picture, and the refusal names the slot's image.
+  std::optional<Failure> PutPreview(int which, int i, const std::string& file, QImage picture);
   std::vector<QRadioButton*> Options() const;
   // The states of a shown result (true) or of none (false): the command
   // buttons, the method buttons, the lists and the frame's locked items.
@@ -177,6 +190,9 @@ class frmCombine : public QMainWindow {
   void AddNewSlot(int k, const std::string& title);
 
   Controls ui_;
+  // The current slot's block read by PrepareImage (its picture is in the
+  // previews), until AdoptImage makes it the shared one.
+  std::optional<StagedSlot> prepared_;
   MultiFrame* frame_ = nullptr;
   ImageList* list1_ = nullptr;
   ImageList* list2_ = nullptr;

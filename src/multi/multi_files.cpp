@@ -75,9 +75,11 @@ Outcome<QImage> ReadPictureOf(const std::string& path, const std::string& imageN
   return read;
 }
 
-Outcome<StagedSlot> StageSlot(int n) {
+Outcome<StagedSlot> StageSlot(int n) { return StageSlotFrom(n, SlotFilePath(n)); }
+
+Outcome<StagedSlot> StageSlotFrom(int n, const std::string& path) {
   StagedSlot staged;
-  staged.file = SlotFilePath(n);
+  staged.file = path;
   const std::string& name = ModVT::SlotNames[static_cast<size_t>(n)];
   const BitmapHeader h = ReadBitmapHeaderOf(staged.file);
   // The reader checks the block against the file before it is asked for:
@@ -93,6 +95,20 @@ Outcome<StagedSlot> StageSlot(int n) {
   return staged;
 }
 
+bool PrepareCurrentSlot(const std::string& image, std::optional<StagedSlot>& read) {
+  read.reset();
+  if (ModVT::OpenImageCount <= 0) return true;
+  platform::PointerScope busy(platform::Pointer::Hourglass);
+  Outcome<StagedSlot> staged = StageSlotFrom(ModVT::CurrentSlot, image);
+  if (staged) {
+    read = staged.take();
+  } else if (IsMemoryFailure(staged.failure())) {
+    ShowFailure(staged.failure());
+    return false;
+  }
+  return true;
+}
+
 void CommitStagedPixels(StagedSlot& staged) {
   ReadBitmapHeader(staged.file);
   std::vector<uint8_t>().swap(ModVT::PixelBytes);
@@ -100,8 +116,18 @@ void CommitStagedPixels(StagedSlot& staged) {
 }
 
 SlotShow ShowSlotPicture(int n, PictureBox& box, const std::function<void()>& restore, std::string& shownFile) {
-  box.ClearPicture();
-  Outcome<StagedSlot> staged = StageSlot(n);
+  return ShowSlotPicture(n, box, std::nullopt, restore, shownFile);
+}
+
+SlotShow ShowSlotPicture(int n, PictureBox& box, std::optional<StagedSlot> read,
+                         const std::function<void()>& restore, std::string& shownFile) {
+  Outcome<StagedSlot> staged = Failure{};
+  if (read) {
+    staged = std::move(*read);
+  } else {
+    box.ClearPicture();
+    staged = StageSlot(n);
+  }
   if (!staged && IsMemoryFailure(staged.failure())) {
     const Failure refusal = staged.failure();
     staged = Failure{};
@@ -117,6 +143,8 @@ SlotShow ShowSlotPicture(int n, PictureBox& box, const std::function<void()>& re
     ShowFailure(refusal);
     return SlotShow::Damaged;
   }
+  // The bytes read are the slot's file's now.
+  staged.value().file = SlotFilePath(n);
   CommitStagedPixels(staged.value());
   box.SetPicture(staged.value().picture);
   staged.value().picture = QImage();

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,6 +62,15 @@ struct StagedSlot {
 // message naming the slot's image when the memory runs short, or the
 // damaged-file message naming the working bitmap.
 Outcome<StagedSlot> StageSlot(int n);
+// The same read of `path`, the working bitmap that is about to become slot
+// n's (a window being switched to reads the image its caller's commit will
+// give the slot, before the commit runs); file is path.
+Outcome<StagedSlot> StageSlotFrom(int n, const std::string& path);
+// A multi-image window's PrepareImage: the current slot's image read from
+// `image` into `read` (left empty with no image open). A damaged file
+// leaves it empty too: the window's show reads the slot again and says so
+// then, as a window made directly does. False after the memory message.
+bool PrepareCurrentSlot(const std::string& image, std::optional<StagedSlot>& read);
 // The picture of a bitmap the program wrote, for the image called
 // imageName: lack of memory is the memory message naming it (doing: what
 // could not be done), any other refusal the loader's own.
@@ -82,5 +92,9 @@ enum class SlotShow { Shown, Damaged, Refused };
 // its message (Damaged). Shown: the slot's header values and pixel block are
 // the shared ones. shownFile is the file on show afterwards (empty: none).
 SlotShow ShowSlotPicture(int n, PictureBox& box, const std::function<void()>& restore, std::string& shownFile);
+// The same show of a read made already (PrepareCurrentSlot), whose file
+// has since become slot n's; with none, slot n is read here.
+SlotShow ShowSlotPicture(int n, PictureBox& box, std::optional<StagedSlot> read,
+                         const std::function<void()>& restore, std::string& shownFile);
 
 }  // namespace vt

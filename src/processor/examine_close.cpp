@@ -101,7 +101,7 @@ void frmExamine::SwitchWindow(int menu, int item) {
                                    : nullptr;
   // The Tools handler has stored the position for its items already. A
   // target that is not registered makes the item do nothing.
-  // An enhancement window reads the image the commit will make the slot's
+  // A window that shows an image reads the one the commit will make the slot's
   // before anything is committed, so it can refuse and leave this window as
   // it is.
   const std::string image = EffectActive        ? EffectFilePath()

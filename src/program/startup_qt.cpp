@@ -23,9 +23,9 @@ void RegisterWindows() {
   SetImageWindowFactory("frmScale", [] { return new frmScale(nullptr, ImageRead::BySwitch); });
   SetImageWindowFactory("frmMask", [] { return new frmMask(nullptr, ImageRead::BySwitch); });
   SetImageWindowFactory("frmFilter", [] { return new frmFilter(nullptr, ImageRead::BySwitch); });
-  SetWindowFactory("frmAlign", [] { return new frmAlign; });
-  SetWindowFactory("frmCombine", [] { return new frmCombine; });
-  SetWindowFactory("frmColor", [] { return new frmColor; });
+  SetImageWindowFactory("frmAlign", [] { return new frmAlign(nullptr, ImageRead::BySwitch); });
+  SetImageWindowFactory("frmCombine", [] { return new frmCombine(nullptr, ImageRead::BySwitch); });
+  SetImageWindowFactory("frmColor", [] { return new frmColor(nullptr, ImageRead::BySwitch); });
 }
 
 frmVTSplash* Main(const std::string& appPath) {

@@ -5,6 +5,10 @@
 // needs. The program goes on, says so once in the one wording naming the
 // image, and nothing changes: the window on show, the slots' files and
 // names, the hold files, the result file, the marks, the shared pixel block.
+// A switch from a window whose image on show its commit would make the
+// slot's (the processor's toggled effect, the scaling window's result kept
+// for Redo) is refused before that commit: the effect or the result stays.
+#include <QApplication>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
@@ -13,17 +17,22 @@
 #include <QRadioButton>
 #include <cstdio>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "app/picture_box.h"
+#include "app/picture_file.h"
 #include "app/window_registry.h"
+#include "enhance/frmScale.h"
 #include "formats/file_io.h"
 #include "gui/multi_probe.h"
 #include "gui/multi_support.h"
 #include "multi/frmAlign.h"
 #include "multi/frmColor.h"
 #include "multi/frmCombine.h"
+#include "processor/frmExamine.h"
+#include "program/startup_qt.h"
 #include "support/low_memory.h"
 
 using namespace vt;
@@ -97,7 +106,8 @@ struct Snapshot {
 class MultiShortOfMemory : public GuiTest {
  public:
   void TearDown() override {
-    for (const char* n : {"frmAlign", "frmCombine", "frmColor"}) SetWindowFactory(n, nullptr);
+    for (const char* n : {"frmAlign", "frmCombine", "frmColor", "frmExamine", "frmScale", "frmMask", "frmFilter"})
+      SetWindowFactory(n, nullptr);
     GuiTest::TearDown();
   }
 
@@ -117,6 +127,8 @@ class MultiShortOfMemory : public GuiTest {
   frmAlign* align = nullptr;
   frmCombine* combine = nullptr;
   frmColor* color = nullptr;
+  frmExamine* examine = nullptr;
+  frmScale* scale = nullptr;
   QImage shown;  // the picture on show before the step
 };
 
@@ -357,5 +369,168 @@ TEST_F(MultiShortOfMemory, WithTheMemoryThereTheStepsSucceed) {
   align->close();
   Settle();
 }
+
+// --- switches that would commit what the caller shows -------------------------
+
+// The multi-image windows by the File item that switches to them, in the
+// image processor and in the enhancement windows alike.
+struct Target {
+  const char* name;
+  int fileItem;
+};
+const Target kTargets[] = {{"frmAlign", 4}, {"frmCombine", 5}, {"frmColor", 6}};
+
+constexpr int kNegativeItem = 6;  // the processor's Tools item
+
+bool TargetShown() { return !Shown<frmAlign>().empty() || !Shown<frmCombine>().empty() || !Shown<frmColor>().empty(); }
+
+// The caller of a switch, over the current slot: the processor with the
+// negative on show ("dummy.bmp", which its commit renames onto the slot's
+// file), or the scaling window with a result undone ("temp.bmp" kept for
+// Redo, which its commit deletes with the histogram pictures).
+enum class Caller { NegativeOnShow, ScalingUndone };
+
+struct PendingCase {
+  Caller caller;
+  Target target;
+  std::string Name() const {
+    return std::string(caller == Caller::NegativeOnShow ? "NegativeOnShowTo" : "ScalingUndoneTo") +
+           (target.name + 3);
+  }
+};
+
+void PrintTo(const PendingCase& c, std::ostream* os) { *os << c.Name(); }
+
+std::vector<PendingCase> PendingCases() {
+  std::vector<PendingCase> cases;
+  for (Caller c : {Caller::NegativeOnShow, Caller::ScalingUndone})
+    for (const Target& t : kTargets) cases.push_back({c, t});
+  return cases;
+}
+
+class PendingSwitch : public MultiShortOfMemory, public ::testing::WithParamInterface<PendingCase> {
+ protected:
+  // The caller on show over one slot of the given side, in its state.
+  void PrepareCaller(Caller caller, int side, const char* name) {
+    RegisterWindows();
+    OpenSlots({{side, side, name}});
+    M::CurrentImageName = name;
+    if (caller == Caller::NegativeOnShow) {
+      examine = new frmExamine;
+      examine->show();
+      Settle();
+      examine->mnuToolSel_Click(kNegativeItem);
+      from = examine;
+      pendingFile = EffectFilePath();
+    } else {
+      scale = new frmScale;
+      scale->show();
+      Settle();
+      // A low clip that changes the image: the result differs from the slot.
+      scale->ui().sldLow->setValue(40);
+      scale->ui().cmdApply->click();
+      scale->ui().cmdCancel->click();
+      from = scale;
+      pendingFile = ResultFilePath();
+    }
+    Settle();
+    ASSERT_TRUE(ui.messages.empty()) << ui.LastText();
+    ASSERT_TRUE(FileExists(pendingFile));
+    pendingBytes = Digest(pendingFile);
+    M::OriginalFilesText = "kept";
+  }
+  void SwitchFrom(Caller caller, const Target& t) {
+    if (caller == Caller::NegativeOnShow)
+      examine->mnuFileSel_Click(t.fileItem);
+    else
+      scale->ways().mnuFileSel_Click(t.fileItem);
+    Settle();
+  }
+  // What the caller's commit would have changed, as text.
+  std::string CallerChanges(Caller caller) const {
+    std::string d;
+    if (!from->isVisible()) d += "the caller is not on show; ";
+    if (Digest(pendingFile) != pendingBytes) d += TitleOf(pendingFile) + " changed; ";
+    if (caller == Caller::NegativeOnShow) {
+      if (!examine->effectActive() || !examine->ui().mnuToolSel[kNegativeItem]->isChecked())
+        d += "the negative is no longer on show; ";
+    } else {
+      if (scale->state() != PreviewState::Undone || M::ResultPending) d += "the result is not kept for Redo; ";
+      if (!FileExists(HistogramFilePath(1)) || !FileExists(HistogramFilePath(2)))
+        d += "the histogram pictures went; ";
+    }
+    return d;
+  }
+  std::string pendingFile;
+  uint64_t pendingBytes = 0;
+};
+
+TEST_P(PendingSwitch, RefusedBeforeTheCallerCommits) {
+  VT_SKIP_WITHOUT_ADDRESS_LIMITS();
+  const PendingCase c = GetParam();
+  const auto prepare = [&] {
+    PrepareCaller(c.caller, kBig, "big.bmp");
+    before = Snapshot::Take();
+    ui.Clear();
+  };
+  // The pixel block fits, its picture does not.
+  EXPECT_SHORT_OF_MEMORY(prepare, 48 << 20, [&]() -> std::string {
+    SwitchFrom(c.caller, c.target);
+    std::string wrong = OneMessage("show", "big.bmp");
+    if (TargetShown()) wrong += "the target was shown; ";
+    if (M::OriginalFilesText != "kept") wrong += "OriginalFilesText changed; ";
+    wrong += CallerChanges(c.caller);
+    wrong += before.Compare();
+    return wrong.empty() ? wrong : c.Name() + ": " + wrong;
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Callers, PendingSwitch, ::testing::ValuesIn(PendingCases()),
+                         [](const ::testing::TestParamInfo<PendingCase>& i) { return i.param.Name(); });
+
+// With the memory there the switch commits the negative first and the
+// window shows it: the slot's file is the effect's, its name has "~", and
+// the shared block and the picture on show are the negative's.
+class CommittedSwitch : public PendingSwitch {};
+
+QImage Comparable(const QImage& i) { return i.convertToFormat(QImage::Format_RGB32); }
+
+TEST_P(CommittedSwitch, TheWindowShowsTheCommittedNegative) {
+  const Target t = GetParam().target;
+  PrepareCaller(Caller::NegativeOnShow, kSmall, "small.bmp");
+  const std::vector<uint8_t> negative = ReadBytes(EffectFilePath());
+  const BitmapHeader h = ReadBitmapHeaderOf(EffectFilePath());
+  ASSERT_TRUE(h.ok());
+  const std::vector<uint8_t> block(negative.begin() + h.pixelOffset,
+                                   negative.begin() + h.pixelOffset + h.pixelDataSize);
+  Outcome<QImage> picture = ReadPicture(EffectFilePath());
+  ASSERT_TRUE(picture);
+  const QImage expected = Comparable(picture.value());
+  const QWidgetList earlier = QApplication::topLevelWidgets();
+  SwitchFrom(Caller::NegativeOnShow, t);
+  EXPECT_TRUE(ui.messages.empty()) << ui.LastText();
+  EXPECT_FALSE(examine->isVisible());
+  EXPECT_EQ(M::SlotNames[0], "~small.bmp");
+  EXPECT_EQ(ReadBytes(SlotFilePath(0)), negative);
+  EXPECT_FALSE(FileExists(EffectFilePath()));
+  EXPECT_EQ(M::PixelBytes, block);
+  // The window the switch made (an earlier test's aligner may be left).
+  QWidget* made = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->objectName() == t.name && !earlier.contains(w)) made = w;
+  ASSERT_NE(made, nullptr) << t.name << " is not on show";
+  std::vector<QImage> previews;
+  if (auto* a = qobject_cast<frmAlign*>(made)) previews = {a->ui().picMark->picture()};
+  if (auto* b = qobject_cast<frmCombine*>(made))
+    previews = {b->ui().Image1->pixmap().toImage(), b->ui().Image2->pixmap().toImage()};
+  if (auto* r = qobject_cast<frmColor*>(made)) previews = {r->ui().picColor->picture()};
+  for (const QImage& p : previews) EXPECT_EQ(Comparable(p), expected) << t.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, CommittedSwitch,
+                         ::testing::Values(PendingCase{Caller::NegativeOnShow, kTargets[0]},
+                                           PendingCase{Caller::NegativeOnShow, kTargets[1]},
+                                           PendingCase{Caller::NegativeOnShow, kTargets[2]}),
+                         [](const ::testing::TestParamInfo<PendingCase>& i) { return std::string(i.param.target.name); });
 
 }  // namespace
