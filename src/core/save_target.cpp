@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <new>
 
 #include "core/ModVT.h"
 #include "core/file_types.h"
@@ -13,7 +12,6 @@
 #include "formats/file_io.h"
 #include "formats/fits_output.h"
 #include "formats/working_bitmap.h"
-#include "pixels/fresh_buffer.h"
 #include "platform/platform.h"
 
 namespace vt {

@@ -22,7 +22,6 @@
 #include "dialogs/FTS_Hist.h"
 #include "enhance/ops/preview_fit.h"
 #include "formats/file_io.h"
-#include "formats/picture_rows.h"
 #include "pixels/fresh_buffer.h"
 
 namespace vt {
@@ -221,7 +220,7 @@ std::optional<Failure> PreviewCycle::ReadShown(const std::string& path, const st
   CountGreyLevels(image.block.data(), image.block.size(), h.width, h.height, h.stride, image.counts);
 
   ui_.Image1->ClearPicture();
-  Outcome<QImage> picture = ReadPicture(path);
+  Outcome<QImage> picture = ReadPicture(path, {SlotName(), doing, "Nothing was changed."});
   if (picture) {
     image.picture = picture.take();
     return std::nullopt;
@@ -229,8 +228,6 @@ std::optional<Failure> PreviewCycle::ReadShown(const std::string& path, const st
   // The block goes before the picture on show comes back.
   std::vector<uint8_t>().swap(image.block);
   if (!onShow.empty()) ui_.Image1->LoadPicture(QString::fromStdString(onShow));
-  // A file whose layout is sound was refused for the memory of its rows.
-  if (ReadPictureLayout(path)) return NoMemoryFailure(doing, SlotName());
   return picture.failure();
 }
 
@@ -357,12 +354,11 @@ bool PreviewCycle::ShowApplied(const std::vector<uint8_t>& header, std::vector<u
   // The result's picture before anything changes: without the memory for
   // it the slot's image stays on show and nothing is pending.
   ui_.Image1->ClearPicture();
-  Outcome<QImage> picture = ReadPicture(staged);
+  Outcome<QImage> picture = ReadPicture(staged, {SlotName(), Doing("apply"), "Nothing was changed."});
   if (!picture) {
-    const bool layoutSound = ReadPictureLayout(staged).ok();
     DeleteFile(staged);
     ui_.Image1->LoadPicture(QString::fromStdString(slot));
-    ShowFailure(layoutSound ? NoMemoryFailure(Doing("apply"), SlotName()) : picture.failure());
+    ShowFailure(picture.failure());
     return false;
   }
   if (!ReplaceFile(staged, ResultFilePath())) {

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "app/picture_box.h"
+#include "app/picture_file.h"
 #include "app/up_down.h"
 #include "core/ModVT.h"
 #include "core/image_files.h"
@@ -136,7 +137,7 @@ void frmColor::cmdCombine_Click() {
   // the user cannot see is no composite.
   ui_.picColor->ClearPicture();
   Outcome<QImage> picture =
-      ReadPictureOf(request.target, request.names[0], "show the color composite of");
+      ReadPicture(request.target, {request.names[0], "show the color composite of", "Nothing was changed."});
   if (!picture) {
     made = Failure{};
     DeleteFile(request.target);

@@ -101,7 +101,7 @@ bool PutInImageBox(QLabel* box, QImage picture) {
 // second (a Combine after an Undo, a slot file after a close).
 std::optional<Failure> ShowInImageBox(QLabel* box, const std::string& path,
                                       const std::string& imageName) {
-  Outcome<QImage> read = ReadPictureOf(path, imageName, "show");
+  Outcome<QImage> read = ReadPicture(path, {imageName, "show", "Nothing was changed."});
   if (!read) return read.failure();
   if (!PutInImageBox(box, read.take())) return NoMemoryFailure("show", imageName);
   return std::nullopt;
@@ -377,7 +377,7 @@ bool frmCombine::LoadPreview(int which) {
   const std::optional<Failure> refusal =
       staged ? PutPreview(which, i, staged.value().file, std::exchange(staged.value().picture, QImage()))
              : staged.failure();
-  if (refusal && IsMemoryFailure(*refusal)) {
+  if (refusal && ShortOfMemory(*refusal)) {
     // The list goes back to the image it showed; nothing else was touched.
     staged = Failure{};
     if (selected >= 0 && selected < ModVT::OpenImageCount) imageList->SetIndexQuietly(selected);
@@ -593,7 +593,7 @@ void frmCombine::cmdCombine_Click() {
   FitImageBox(ui_.Image3);
   if (std::optional<Failure> refused = ShowInImageBox(
           ui_.Image3, ResultFilePath(), ModVT::SlotNames[static_cast<size_t>(Selected2)])) {
-    if (IsMemoryFailure(*refused)) {
+    if (ShortOfMemory(*refused)) {
       // A result the user cannot see is no result: it goes, and the pixel
       // block is the image last loaded again.
       ui_.Image3->setScaledContents(resultStretched);

@@ -13,7 +13,6 @@
 #include "core/slot_close.h"
 #include "core/workfiles.h"
 #include "formats/file_io.h"
-#include "formats/picture_rows.h"
 #include "formats/working_bitmap.h"
 #include "platform/platform.h"
 
@@ -61,20 +60,6 @@ void RemoveListEntry(const std::vector<ImageList*>& lists, int entry) {
   for (ImageList* list : lists) list->RemoveQuietly(entry);
 }
 
-bool IsMemoryFailure(const Failure& failure) { return failure.caption == kMemoryCaption; }
-
-Outcome<QImage> ReadPictureOf(const std::string& path, const std::string& imageName,
-                              const std::string& doing) {
-  Outcome<QImage> read = ReadPicture(path);
-  if (read) return read;
-  // The loader names the working file; short of memory the user is told
-  // which image could not be shown.
-  if (read.failure().text ==
-      PictureFailure(path, "there is not enough memory for its picture").text)
-    return NoMemoryFailure(doing, imageName);
-  return read;
-}
-
 Outcome<StagedSlot> StageSlot(int n) { return StageSlotFrom(n, SlotFilePath(n)); }
 
 Outcome<StagedSlot> StageSlotFrom(int n, const std::string& path) {
@@ -89,7 +74,7 @@ Outcome<StagedSlot> StageSlotFrom(int n, const std::string& path) {
   if (px.noMemory) return NoMemoryFailure("show", name);
   if (!px.ok()) return UnreadablePicture(staged.file);
   staged.bytes = std::move(px.bytes);
-  Outcome<QImage> picture = ReadPictureOf(staged.file, name, "show");
+  Outcome<QImage> picture = ReadPicture(staged.file, {name, "show", "Nothing was changed."});
   if (!picture) return picture.failure();
   staged.picture = picture.take();
   return staged;
@@ -102,7 +87,7 @@ bool PrepareCurrentSlot(const std::string& image, std::optional<StagedSlot>& rea
   Outcome<StagedSlot> staged = StageSlotFrom(ModVT::CurrentSlot, image);
   if (staged) {
     read = staged.take();
-  } else if (IsMemoryFailure(staged.failure())) {
+  } else if (ShortOfMemory(staged.failure())) {
     ShowFailure(staged.failure());
     return false;
   }
@@ -128,7 +113,7 @@ SlotShow ShowSlotPicture(int n, PictureBox& box, std::optional<StagedSlot> read,
     box.ClearPicture();
     staged = StageSlot(n);
   }
-  if (!staged && IsMemoryFailure(staged.failure())) {
+  if (!staged && ShortOfMemory(staged.failure())) {
     const Failure refusal = staged.failure();
     staged = Failure{};
     restore();

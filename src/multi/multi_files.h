@@ -71,12 +71,6 @@ Outcome<StagedSlot> StageSlotFrom(int n, const std::string& path);
 // leaves it empty too: the window's show reads the slot again and says so
 // then, as a window made directly does. False after the memory message.
 bool PrepareCurrentSlot(const std::string& image, std::optional<StagedSlot>& read);
-// The picture of a bitmap the program wrote, for the image called
-// imageName: lack of memory is the memory message naming it (doing: what
-// could not be done), any other refusal the loader's own.
-Outcome<QImage> ReadPictureOf(const std::string& path, const std::string& imageName,
-                              const std::string& doing);
-bool IsMemoryFailure(const Failure& failure);
 // Takes the staged slot's header values and pixel block into the shared
 // state (the old block goes); its picture stays with the caller.
 void CommitStagedPixels(StagedSlot& staged);

@@ -92,6 +92,16 @@ const char* DoingOf(Effect e) {
   }
 }
 
+// op's block made from the slot's own block, each refused for lack of
+// memory as doing (or, for a slot file that cannot be read, as such).
+template <typename Op>
+Outcome<PixelBlock> FromSlotBlock(Op op, std::string_view doing) {
+  Outcome<PixelBlock> source =
+      examine_detail::ReadBlockOf(SlotFilePath(ModVT::CurrentSlot), doing, kSlotUnreadable);
+  if (!source) return source;
+  return examine_detail::Computed([&] { return op(source.value()); }, doing);
+}
+
 // An effect's file, written under its staging name, and its picture.
 Outcome<examine_detail::StagedView> WithPicture(PixelBlock block, const std::string& file,
                                                 std::string_view doing) {
@@ -112,11 +122,7 @@ template <typename Op>
 void frmExamine::ComputeOverCopy(Op op) {
   const char* doing = DoingOf(activeEffect_);
   const std::string slot = SlotFilePath(ModVT::CurrentSlot);
-  Outcome<PixelBlock> made = [&]() -> Outcome<PixelBlock> {
-    Outcome<PixelBlock> source = examine_detail::ReadBlockOf(slot, doing, kSlotUnreadable);
-    if (!source) return source;
-    return examine_detail::Computed([&] { return op(source.value()); }, doing);
-  }();
+  Outcome<PixelBlock> made = FromSlotBlock(op, doing);
   if (!made) return StagingFailed(made.failure());
   const std::string staged = examine_detail::StagingPath(kEffectFile);
   if (!CopyFile(slot, staged) || !WriteEffectPixels(staged, made.value().bytes)) {
@@ -335,12 +341,7 @@ void frmExamine::Rotate90() {
   platform::PointerScope hourglass(platform::Pointer::Hourglass);
   if (activeEffect_ != ToolEffect::Rotate90) return SwitchOff();
   const char* doing = DoingOf(activeEffect_);
-  Outcome<PixelBlock> turned = [&]() -> Outcome<PixelBlock> {
-    Outcome<PixelBlock> slot =
-        examine_detail::ReadBlockOf(SlotFilePath(ModVT::CurrentSlot), doing, kSlotUnreadable);
-    if (!slot) return slot;
-    return examine_detail::Computed([&] { return ::vt::Rotate90(slot.value()); }, doing);
-  }();
+  Outcome<PixelBlock> turned = FromSlotBlock([](const PixelBlock& b) { return ::vt::Rotate90(b); }, doing);
   if (!turned) return StagingFailed(turned.failure());
   // The effect file is a new working bitmap of the turned size, and every
   // header value becomes the turned image's once it is shown.
